@@ -1,0 +1,37 @@
+# Quick start: `make run` and `make test`. Both install what is missing
+# (scripts/install-deps) and build first.
+
+BUILD_DIR   ?= build/release
+JOBS        ?= $(shell nproc)
+XVFB        := xvfb-run -a -s "-screen 0 2560x1440x24"
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DSYNTH_WERROR=ON
+endif
+
+.PHONY: all deps build run test test-tsan test-asan fuzz bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Starts the synthesizer with the repository's data folder (linked next to
+# the executable).
+run: build
+	cd $(BUILD_DIR) && ./videosynth
+
+# The whole suite through CTest; under Xvfb when there is no display.
+test: build
+	@if [ -n "$$DISPLAY" ]; then \
+		cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); \
+	else \
+		$(XVFB) sh -c 'cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)'; \
+	fi
+
+clean:
+	rm -rf build
