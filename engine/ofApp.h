@@ -20,4 +20,12 @@ public:
     void keyPressed(int key) override;
 
     std::shared_ptr<GuiApp> gui;
+
+    // ---- capture inputs (engine/capture/) --------------------------------
+
+    // ---- parameter evaluation and oscillators (engine/eval/) -------------
+
+    // ---- geometric overlays (engine/overlays/) ---------------------------
+
+    // ---- framebuffers, delay rings, passes and layouts (engine/) ---------
 };
