@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/core/log.h"
+#include "kit/gl/Draw.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void serve(Registration& r) {
     const float* bg = r.window->background();
     glClearColor(bg[0], bg[1], bg[2], bg[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    kit::setupScreen(fbw, fbh, false);
     r.app->draw();
     r.window->swapBuffers();
 }

@@ -1,0 +1,48 @@
+#pragma once
+// Per-context GL plumbing shared by textures, framebuffers and shader
+// programs: the quad used to draw a texture, the kit's plain texture program,
+// a 1x1 black texture for inputs that have no picture yet, deferred deletion
+// of objects released while another context is current, and the program a
+// shader's begin() made active.
+//
+// Contexts are never shared in this kit, so a GL name is only meaningful in
+// the context that made it. Every object remembers that context and only
+// touches GL when it is current; released elsewhere, the deletion waits until
+// the owning context is current again (or is dropped when that context dies).
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include <glm/mat4x4.hpp>
+
+namespace kit::gl {
+
+// True when a live GL context is current (a real window, not a recording one).
+bool haveContext();
+
+// Deletes a texture, framebuffer or program made in context `ctx`: at once
+// when that context is current, later when it becomes current again, never
+// when it is gone.
+enum class ObjectKind { Texture, Framebuffer, Program };
+void release(ObjectKind kind, GLuint name, std::uint64_t ctx);
+// Runs the deletions waiting for the current context.
+void flushReleases();
+
+// The program a shader's begin() made active in the current context (0: none).
+void setActiveProgram(GLuint program);
+GLuint activeProgram();
+
+// A 1x1 opaque black texture of the current context.
+GLuint blackTexture();
+
+// Draws `texture` as a quad from (x, y) to (x + w, y + h) in the current
+// screen set-up, texcoord (0,0) at the quad's top left. Through the active
+// program when one is begun (its modelViewProjectionMatrix and tex0 are set,
+// texture on unit 0), else through the kit's texture program multiplied by
+// the current colour.
+void drawTexturedQuad(GLuint texture, float x, float y, float w, float h);
+
+// Largest texture edge the current context accepts (0 without a context).
+int maxTextureSize();
+
+}  // namespace kit::gl

@@ -1,0 +1,182 @@
+#include "kit/gl/ofShader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "kit/core/app.h"
+#include "kit/core/datapath.h"
+#include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
+#include "kit/gl/ofTexture.h"
+
+namespace {
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+GLuint compileStage(GLenum type, const std::string& source, const std::string& label) {
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::string info(static_cast<size_t>(len > 0 ? len : 1), '\0');
+        glGetShaderInfoLog(s, len, nullptr, info.data());
+        kit::log(OF_LOG_ERROR, "ofShader", label + (type == GL_VERTEX_SHADER ? ".vert" : ".frag") + " does not compile: " + info.c_str());
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+ofShader::~ofShader() { unload(); }
+
+void ofShader::unload() {
+    if (program_ != 0) {
+        if (kit::currentContextId() == context_ && kit::gl::activeProgram() == program_) {
+            glUseProgram(0);
+            kit::gl::setActiveProgram(0);
+        }
+        kit::gl::release(kit::gl::ObjectKind::Program, program_, context_);
+    }
+    program_ = 0;
+    context_ = 0;
+    locations_.clear();
+}
+
+bool ofShader::load(const std::string& nameWithoutExtension) {
+    unload();
+    name_ = nameWithoutExtension;
+    std::string vert, frag;
+    const std::string vertPath = ofToDataPath(nameWithoutExtension + ".vert");
+    const std::string fragPath = ofToDataPath(nameWithoutExtension + ".frag");
+    if (!readFile(vertPath, vert)) {
+        kit::log(OF_LOG_ERROR, "ofShader", "cannot read " + vertPath + "; the program " + nameWithoutExtension + " is not loaded");
+        return false;
+    }
+    if (!readFile(fragPath, frag)) {
+        kit::log(OF_LOG_ERROR, "ofShader", "cannot read " + fragPath + "; the program " + nameWithoutExtension + " is not loaded");
+        return false;
+    }
+    return setupShaderFromSource(vert, frag, nameWithoutExtension);
+}
+
+bool ofShader::setupShaderFromSource(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label) {
+    unload();
+    name_ = label;
+    if (!kit::gl::haveContext()) {
+        kit::log(OF_LOG_ERROR, "ofShader", "cannot load " + label + ": no GL context is current");
+        return false;
+    }
+    kit::gl::flushReleases();
+    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, label);
+    GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, label);
+    if (vs == 0 || fs == 0) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, 0, "position");
+    glBindAttribLocation(p, 1, "texcoord");
+    glBindFragDataLocation(p, 0, "outputColor");
+    glLinkProgram(p);
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::string info(static_cast<size_t>(len > 0 ? len : 1), '\0');
+        glGetProgramInfoLog(p, len, nullptr, info.data());
+        kit::log(OF_LOG_ERROR, "ofShader", label + " does not link: " + info.c_str());
+        glDeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    context_ = kit::currentContextId();
+    return true;
+}
+
+void ofShader::begin() const {
+    if (program_ == 0 || kit::currentContextId() != context_) return;
+    glUseProgram(program_);
+    kit::gl::setActiveProgram(program_);
+}
+
+void ofShader::end() const {
+    if (program_ == 0 || kit::currentContextId() != context_) return;
+    glUseProgram(0);
+    kit::gl::setActiveProgram(0);
+}
+
+int ofShader::getUniformLocation(std::string_view name) const {
+    if (program_ == 0) return -1;
+    auto it = locations_.find(name);
+    if (it != locations_.end()) return it->second;
+    std::string key(name);
+    GLint loc = glGetUniformLocation(program_, key.c_str());
+    locations_.emplace(std::move(key), loc);
+    return loc;
+}
+
+template <typename F>
+void ofShader::withProgram(std::string_view name, F&& set) const {
+    if (program_ == 0 || kit::currentContextId() != context_) return;
+    const GLint loc = getUniformLocation(name);
+    if (loc < 0) return;
+    const GLuint active = kit::gl::activeProgram();
+    if (active != program_) glUseProgram(program_);
+    set(loc);
+    if (active != program_) glUseProgram(active);
+}
+
+void ofShader::setUniform1f(std::string_view name, float v) const {
+    withProgram(name, [&](GLint loc) { glUniform1f(loc, v); });
+}
+void ofShader::setUniform2f(std::string_view name, float x, float y) const {
+    withProgram(name, [&](GLint loc) { glUniform2f(loc, x, y); });
+}
+void ofShader::setUniform3f(std::string_view name, float x, float y, float z) const {
+    withProgram(name, [&](GLint loc) { glUniform3f(loc, x, y, z); });
+}
+void ofShader::setUniform4f(std::string_view name, float x, float y, float z, float w) const {
+    withProgram(name, [&](GLint loc) { glUniform4f(loc, x, y, z, w); });
+}
+void ofShader::setUniform1i(std::string_view name, int v) const {
+    withProgram(name, [&](GLint loc) { glUniform1i(loc, v); });
+}
+void ofShader::setUniformMatrix4f(std::string_view name, const glm::mat4& m) const {
+    withProgram(name, [&](GLint loc) { glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(m)); });
+}
+
+void ofShader::setUniformTexture(std::string_view name, const ofTexture& texture, int unit) const {
+    if (program_ == 0 || kit::currentContextId() != context_ || unit < 0 || unit > 15) return;
+    const GLint loc = getUniformLocation(name);
+    if (loc < 0) return;
+    GLuint id = texture.getTextureId();
+    if (id == 0) id = kit::gl::blackTexture();
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, id);
+    glActiveTexture(GL_TEXTURE0);
+    withProgram(name, [&](GLint l) { glUniform1i(l, unit); });
+}
