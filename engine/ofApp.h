@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/GuiApp.h"
+#include "engine/overlays/Overlays.h"
 #include "kit/core/app.h"
 
 // Flipped by the 'f' key, consumed by the next update.
@@ -26,6 +27,18 @@ public:
     // ---- parameter evaluation and oscillators (engine/eval/) -------------
 
     // ---- geometric overlays (engine/overlays/) ---------------------------
+    // Animation state of the four figures, shared by blocks 1 and 2.
+    Overlays overlays;
+    // setup: builds the star paths from the output window's height.
+    void setupOverlays();
+    // Each steps its figure once and draws it (engine/overlays/OfAppOverlays.cpp).
+    void drawDancingLine();
+    void drawHypercube();
+    void drawSeptagram();
+    void drawLissajousBall();
+    // Passes 1 and 2: after the program ends, before the block framebuffer ends.
+    void drawBlock1Overlays(float fboWidth, float fboHeight);
+    void drawBlock2Overlays(float fboWidth, float fboHeight);
 
     // ---- framebuffers, delay rings, passes and layouts (engine/) ---------
 };
