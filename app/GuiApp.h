@@ -59,11 +59,33 @@ public:
     void indexVideoDevices();
 
     // ---- preset and start-up settings files (storage/) --------------------
+    // Writers return false when nothing was written (refused name, address
+    // out of range, failed write); the file on disk is then as it was.
+    nlohmann::json loadJsonFile(const std::string& path) const;
     void indexPresetDirectories();
-    void indexPresetNames(int directoryIndex);
+    void indexPresetNames(const std::string& directoryName);
+    void indexPresetNames(int directoryIndex);  // by presetDirectoryNames; out of range: refused
     void reindexAllPresetNames();
+    // indexPresetNames on directory d, then its names copied into row d of presetNameTable.
+    bool refreshPresetNameRow(int directoryIndex);
+    // "presets/<dir>/slot_<s>_<name>.json" from the name tables; empty when out of range.
+    std::string presetFilePath(int directoryIndex, int slotIndex) const;
+    bool savePreset(int directoryIndex, int slotIndex, std::string presetName);
+    // Saving over the current preset: writes the new file first and only then
+    // removes the slot's old file (when it is another path).
+    bool saveOverCurrentPreset(int directoryIndex, int slotIndex, std::string presetName);
+    bool loadPresetSlot(int directoryIndex, int slotIndex);
+    nlohmann::json loadPresetJson(int directoryIndex, int slotIndex) const;
     void indexInitFiles();
+    bool saveInitSettings(std::string settingName, bool loadOnDefault);
+    bool loadInitSettings(std::string settingName);
     void loadDefaultInitSettings();
+    // "initFiles/backup/" + name + "backup.json".
+    static std::string initSettingsBackupPath(const std::string& name);
+    // The save dialog's confirmation: backup of the chosen file, the save,
+    // and with a confirmed rename the chosen file removed once the new one is written.
+    bool saveInitSettingsFromDialog(const std::string& oldName, const std::string& targetName, bool loadOnDefault,
+                                    bool renameConfirmed);
 
     // ---- preset merge (storage/) -----------------------------------------
     void mergePresets(int firstDirectory, int firstSlot, int secondDirectory, int secondSlot, int targetDirectory,

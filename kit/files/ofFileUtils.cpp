@@ -1,0 +1,285 @@
+#include "kit/files/ofFileUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "kit/core/datapath.h"
+#include "kit/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string resolve(const std::string& path, bool relativeToData) {
+    return relativeToData ? ofToDataPath(path) : path;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Atomic writing
+// ---------------------------------------------------------------------------
+
+namespace kit {
+
+bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error) {
+    fs::path target(absolutePath);
+    fs::path folder = target.parent_path();
+    std::error_code ec;
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "cannot create folder " + folder.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    // The temporary name is unique per process and call and carries no
+    // ".json" extension, so a listing never picks up a half-written file.
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter++));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + temp.string() + ": " + errnoText(errno);
+        return false;
+    }
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "cannot write " + temp.string() + ": " + errnoText(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        error = "cannot flush " + temp.string() + ": " + errnoText(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = "cannot close " + temp.string() + ": " + errnoText(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = "cannot replace " + target.string() + ": " + errnoText(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kit
+
+// ---------------------------------------------------------------------------
+// ofFile
+// ---------------------------------------------------------------------------
+
+ofFile::ofFile(const std::string& path, bool relativeToData) { open(path, relativeToData); }
+
+bool ofFile::open(const std::string& path, bool relativeToData) {
+    path_ = path;
+    absolute_ = resolve(path, relativeToData);
+    return exists();
+}
+
+bool ofFile::exists() const {
+    std::error_code ec;
+    return !absolute_.empty() && fs::exists(absolute_, ec);
+}
+
+bool ofFile::isFile() const {
+    std::error_code ec;
+    return !absolute_.empty() && fs::is_regular_file(absolute_, ec);
+}
+
+bool ofFile::isDirectory() const {
+    std::error_code ec;
+    return !absolute_.empty() && fs::is_directory(absolute_, ec);
+}
+
+std::string ofFile::getFileName() const { return fs::path(path_).filename().string(); }
+std::string ofFile::getBaseName() const { return std::string(kit::baseNameOf(getFileName())); }
+std::string ofFile::getExtension() const { return std::string(kit::extensionOf(getFileName())); }
+
+bool ofFile::copyTo(const std::string& destination, bool relativeToData, bool overwrite) const {
+    if (!isFile()) {
+        kit::log(OF_LOG_ERROR, "ofFile", "copyTo(): source file \"" + path_ + "\" does not exist");
+        return false;
+    }
+    std::string target = resolve(destination, relativeToData);
+    std::error_code ec;
+    if (fs::exists(target, ec) && !overwrite) {
+        kit::log(OF_LOG_ERROR, "ofFile", "copyTo(): destination \"" + destination + "\" exists");
+        return false;
+    }
+    std::string contents;
+    if (!readAll(absolute_, contents, false)) return false;
+    std::string error;
+    if (!kit::writeFileAtomically(target, contents, error)) {
+        kit::log(OF_LOG_ERROR, "ofFile", "copyTo(): " + error);
+        return false;
+    }
+    return true;
+}
+
+bool ofFile::doesFileExist(const std::string& path, bool relativeToData) {
+    std::error_code ec;
+    return fs::exists(resolve(path, relativeToData), ec);
+}
+
+bool ofFile::removeFile(const std::string& path, bool relativeToData) {
+    std::string target = resolve(path, relativeToData);
+    std::error_code ec;
+    if (!fs::is_regular_file(target, ec)) {
+        kit::log(OF_LOG_ERROR, "ofFile", "removeFile(): \"" + path + "\" is not a file that exists");
+        return false;
+    }
+    if (!fs::remove(target, ec) || ec) {
+        kit::log(OF_LOG_ERROR, "ofFile", "removeFile(): cannot remove \"" + path + "\": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool ofFile::copyFromTo(const std::string& source, const std::string& destination, bool relativeToData,
+                        bool overwrite) {
+    return ofFile(source, relativeToData).copyTo(destination, relativeToData, overwrite);
+}
+
+bool ofFile::readAll(const std::string& path, std::string& contents, bool relativeToData) {
+    std::string absolute = resolve(path, relativeToData);
+    contents.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(absolute, ec)) {
+        kit::log(OF_LOG_ERROR, "ofFile", "\"" + path + "\" is not a readable file");
+        return false;
+    }
+    FILE* f = std::fopen(absolute.c_str(), "rb");
+    if (f == nullptr) {
+        kit::log(OF_LOG_ERROR, "ofFile", "cannot open \"" + path + "\": " + errnoText(errno));
+        return false;
+    }
+    char buffer[16384];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        kit::log(OF_LOG_ERROR, "ofFile", "cannot read \"" + path + "\"");
+        contents.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// ofDirectory
+// ---------------------------------------------------------------------------
+
+void ofDirectory::open(const std::string& path) {
+    path_ = path;
+    entries_.clear();
+}
+
+bool ofDirectory::exists() const { return doesDirectoryExist(path_); }
+
+void ofDirectory::allowExt(const std::string& extension) { extensions_.push_back(lower(extension)); }
+
+std::size_t ofDirectory::listDir(const std::string& path) {
+    open(path);
+    return listDir();
+}
+
+std::size_t ofDirectory::listDir() {
+    entries_.clear();
+    std::string absolute = ofToDataPath(path_);
+    std::error_code ec;
+    if (!fs::is_directory(absolute, ec)) {
+        kit::log(OF_LOG_WARNING, "ofDirectory", "listDir(): directory \"" + path_ + "\" does not exist");
+        return 0;
+    }
+    fs::directory_iterator it(absolute, ec), end;
+    if (ec) {
+        kit::log(OF_LOG_ERROR, "ofDirectory", "listDir(): cannot list \"" + path_ + "\": " + ec.message());
+        return 0;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        Entry e;
+        e.name = it->path().filename().string();
+        std::error_code typeError;
+        e.directory = it->is_directory(typeError);
+        if (!extensions_.empty()) {
+            if (e.directory) continue;
+            std::string ext = lower(std::string(kit::extensionOf(e.name)));
+            bool allowed = false;
+            // A name without a dot has no extension, whatever its text.
+            if (e.name.find('.') != std::string::npos)
+                for (const auto& x : extensions_) allowed = allowed || x == ext;
+            if (!allowed) continue;
+        }
+        entries_.push_back(std::move(e));
+    }
+    if (ec) kit::log(OF_LOG_ERROR, "ofDirectory", "listDir(): listing \"" + path_ + "\" stopped: " + ec.message());
+    return entries_.size();
+}
+
+void ofDirectory::sort() {
+    std::vector<kit::NaturalEntry> keyed;
+    keyed.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        keyed.push_back({getPath(i), std::string(kit::baseNameOf(entries_[i].name)), i});
+    kit::naturalSort(keyed);
+    std::vector<Entry> sorted;
+    sorted.reserve(entries_.size());
+    for (const auto& k : keyed) sorted.push_back(std::move(entries_[k.index]));
+    entries_ = std::move(sorted);
+}
+
+std::string ofDirectory::getName(std::size_t i) const { return i < entries_.size() ? entries_[i].name : std::string(); }
+
+std::string ofDirectory::getPath(std::size_t i) const {
+    if (i >= entries_.size()) return std::string();
+    return path_ + "/" + entries_[i].name;
+}
+
+bool ofDirectory::isDirectory(std::size_t i) const { return i < entries_.size() && entries_[i].directory; }
+
+bool ofDirectory::doesDirectoryExist(const std::string& path, bool relativeToData) {
+    std::error_code ec;
+    return fs::is_directory(resolve(path, relativeToData), ec);
+}
+
+bool ofDirectory::createDirectory(const std::string& path, bool relativeToData, bool recursive) {
+    std::string absolute = resolve(path, relativeToData);
+    std::error_code ec;
+    if (fs::is_directory(absolute, ec)) return true;
+    bool made = recursive ? fs::create_directories(absolute, ec) : fs::create_directory(absolute, ec);
+    if (!made || ec) {
+        kit::log(OF_LOG_ERROR, "ofDirectory", "createDirectory(): cannot create \"" + path + "\": " + ec.message());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Files and directory listings relative to the data folder (kit/core/datapath.h).
+// Every path given here is relative to the data folder unless it is absolute
+// (or `relativeToData` is false). Failures are logged, never thrown.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "kit/files/NaturalSort.h"
+
+class ofFile {
+public:
+    ofFile() = default;
+    explicit ofFile(const std::string& path, bool relativeToData = true);
+
+    // Remembers the path; there is nothing to keep open between calls.
+    bool open(const std::string& path, bool relativeToData = true);
+    void close() {}
+
+    bool exists() const;        // a file or a directory
+    bool isFile() const;        // a regular file
+    bool isDirectory() const;
+    std::string path() const { return path_; }          // as given
+    std::string getAbsolutePath() const { return absolute_; }
+    std::string getFileName() const;                     // last component
+    std::string getBaseName() const;                     // without the extension
+    std::string getExtension() const;                    // without the dot
+
+    // Copies this file to `destination`, creating missing parent folders and
+    // writing through a temporary file, so a failed copy leaves an existing
+    // destination untouched. Without `overwrite` an existing destination is a failure.
+    bool copyTo(const std::string& destination, bool relativeToData = true, bool overwrite = false) const;
+
+    static bool doesFileExist(const std::string& path, bool relativeToData = true);
+    static bool removeFile(const std::string& path, bool relativeToData = true);
+    static bool copyFromTo(const std::string& source, const std::string& destination, bool relativeToData = true,
+                           bool overwrite = false);
+    // Reads the whole file; false (and logged) when it cannot be read.
+    static bool readAll(const std::string& path, std::string& contents, bool relativeToData = true);
+
+private:
+    std::string path_;
+    std::string absolute_;
+};
+
+class ofDirectory {
+public:
+    ofDirectory() = default;
+    explicit ofDirectory(const std::string& path) { open(path); }
+
+    void open(const std::string& path);
+    bool exists() const;
+    std::string path() const { return path_; }
+
+    // Keeps only files with this extension (compared ignoring case) at the
+    // next listing; directories are then left out. May be called several times.
+    void allowExt(const std::string& extension);
+    // Lists the directory: files and directories, no recursion. A missing
+    // directory lists nothing and is reported. Returns the count.
+    std::size_t listDir(const std::string& path);
+    std::size_t listDir();
+    // The natural sort (kit/files/NaturalSort.h).
+    void sort();
+
+    std::size_t size() const { return entries_.size(); }
+    std::string getName(std::size_t i) const;   // file name with extension
+    std::string getPath(std::size_t i) const;   // directory path + '/' + name
+    bool isDirectory(std::size_t i) const;
+
+    static bool doesDirectoryExist(const std::string& path, bool relativeToData = true);
+    static bool createDirectory(const std::string& path, bool relativeToData = true, bool recursive = true);
+
+private:
+    struct Entry {
+        std::string name;
+        bool directory = false;
+    };
+    std::string path_;
+    std::vector<std::string> extensions_;  // lower case
+    std::vector<Entry> entries_;
+};
+
+namespace kit {
+// Writes `contents` to `absolutePath` through a temporary file in the same
+// folder that is renamed over the target (creating missing parent folders).
+// On failure the old file is untouched and `error` says why.
+bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error);
+}  // namespace kit

@@ -1,0 +1,122 @@
+// Start-up settings files under "initFiles": the listing, the writer with the
+// default mark, the loader and the choice of the file applied at launch.
+#include <string>
+
+#include "app/GuiApp.h"
+#include "kit/core/log.h"
+#include "kit/files/NaturalSort.h"
+#include "kit/files/ofFileUtils.h"
+#include "kit/files/ofJson.h"
+#include "storage/PresetDocument.h"
+#include "storage/PresetSchema.h"
+
+namespace {
+constexpr const char* kLoadOnDefault = "load on default";
+constexpr const char* kNoFile = "blah blah";
+
+std::string initPath(const std::string& name) { return "initFiles/" + name + ".json"; }
+
+bool isMarked(const nlohmann::json& document) {
+    const nlohmann::json* mark = kit::jsonMember(document, kLoadOnDefault);
+    return mark != nullptr && mark->is_boolean() && mark->get<bool>();
+}
+}  // namespace
+
+std::string GuiApp::initSettingsBackupPath(const std::string& name) { return "initFiles/backup/" + name + "backup.json"; }
+
+void GuiApp::indexInitFiles() {
+    initSettingNames.fill(kNoFile);
+    ofDirectory dir("initFiles");
+    dir.allowExt("json");
+    dir.listDir();
+    dir.sort();
+    const std::size_t limit = initSettingNames.size();
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        const std::string path = dir.getPath(i);
+        const std::string fileName = dir.getName(i);
+        kit::log(OF_LOG_NOTICE, path, "");
+        if (i < limit) {
+            const std::string name(kit::baseNameOf(fileName));
+            initSettingNames[i] = name;
+            kit::consoleLine("successfully loaded init " + fileName + " into buffer");
+            kit::consoleLine("successfully removed directory name and .json from " + name);
+            kit::consoleLine("successfully converted " + path + " into c_string");
+        } else {
+            kit::consoleLine("CAN ONLY HAVE " + std::to_string(limit) + " init settings!");
+            kit::consoleLine(fileName + " was not loaded");
+        }
+    }
+    initSettingItems = initSettingNames;
+}
+
+bool GuiApp::saveInitSettings(std::string settingName, bool loadOnDefault) {
+    if (storage::nameHasForbiddenCharacter(settingName)) {
+        kit::consoleLine("refused to save start-up settings as \"" + storage::printableName(settingName) +
+                         "\": a settings name may not hold a slash, a backslash or a NUL character");
+        return false;
+    }
+    if (!initSettings.is_object()) initSettings = nlohmann::json::object();
+    initSettings[kLoadOnDefault] = loadOnDefault;
+
+    if (loadOnDefault) {
+        defaultInitName = settingName;
+        // Clears the mark of every listed file before this one, so the file
+        // saved now is the first marked one at the next launch.
+        for (const std::string& name : initSettingNames) {
+            if (name == settingName) break;
+            const std::string path = initPath(name);
+            nlohmann::json document = loadJsonFile(path);
+            if (document.is_null()) continue;
+            if (!document.is_object()) {
+                kit::consoleLine(path + " is left as it is: it holds no settings object");
+                continue;
+            }
+            document[kLoadOnDefault] = false;
+            ofSaveJson(path, document);
+        }
+    }
+
+    storage::fillInitSettingsDocument(*this, initSettings);
+    return ofSaveJson(initPath(settingName), initSettings);
+}
+
+bool GuiApp::loadInitSettings(std::string settingName) {
+    const std::string path = initPath(settingName);
+    nlohmann::json document = loadJsonFile(path);
+    if (document.is_null()) return false;
+    if (!document.is_object()) {
+        kit::consoleLine(path + " holds no settings object, nothing loaded from it");
+        return false;
+    }
+    storage::ApplyReport report;
+    storage::applyInitSettingsDocument(*this, document, report);
+    if (report.problems > 0)
+        kit::consoleLine(path + ": " + std::to_string(report.problems) +
+                         " settings missing or of the wrong type were skipped (first: " + report.first +
+                         "), the rest loaded");
+    input1ChangeRequest = 1;
+    input2ChangeRequest = 1;
+    processingSizeChangeRequest = true;
+    appWindowReshapeRequest = true;
+    return true;
+}
+
+void GuiApp::loadDefaultInitSettings() {
+    for (const std::string& name : initSettingNames) {
+        nlohmann::json document = loadJsonFile(initPath(name));
+        if (!isMarked(document)) continue;
+        kit::consoleLine(name + " is default");
+        loadInitSettings(name);
+        defaultInitName = name;
+        break;
+    }
+    loadPresetSlot(currentPresetDirectoryIndex, currentPresetIndex);
+}
+
+bool GuiApp::saveInitSettingsFromDialog(const std::string& oldName, const std::string& targetName,
+                                        bool loadOnDefault, bool renameConfirmed) {
+    ofFile::copyFromTo(initPath(oldName), initSettingsBackupPath(oldName), true, true);
+    bool saved = saveInitSettings(targetName, loadOnDefault);
+    if (saved && renameConfirmed && targetName != oldName) ofFile::removeFile(initPath(oldName));
+    return saved;
+}

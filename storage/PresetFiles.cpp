@@ -1,0 +1,123 @@
+// Preset files: the JSON loader every reader uses, the writer and the loader.
+#include <string>
+
+#include "app/GuiApp.h"
+#include "kit/core/log.h"
+#include "kit/files/ofFileUtils.h"
+#include "kit/files/ofJson.h"
+#include "storage/PresetDocument.h"
+#include "storage/PresetSchema.h"
+
+namespace {
+
+bool validAddress(int directoryIndex, int slotIndex) {
+    return directoryIndex >= 0 && directoryIndex < storage::kPresetDirectoryCount && slotIndex >= 0 &&
+           slotIndex < storage::kPresetSlotCount;
+}
+
+std::string presetPath(const std::string& directoryName, int slotIndex, const std::string& presetName) {
+    return "presets/" + directoryName + "/slot_" + std::to_string(slotIndex) + "_" + presetName + ".json";
+}
+
+void reportBadAddress(const char* action, int directoryIndex, int slotIndex) {
+    kit::consoleLine(std::string(action) + ": no preset address directory " + std::to_string(directoryIndex) +
+                     ", slot " + std::to_string(slotIndex) + " (directories 0..2, slots 0..127), nothing done");
+}
+
+}  // namespace
+
+nlohmann::json GuiApp::loadJsonFile(const std::string& path) const {
+    kit::JsonReadResult r = kit::readJsonFile(path);
+    switch (r.status) {
+        case kit::JsonReadStatus::Ok: return std::move(r.document);
+        case kit::JsonReadStatus::Missing: kit::consoleLine(path + "doesn't seem to exist"); break;
+        case kit::JsonReadStatus::Unreadable:
+            kit::consoleLine(path + " cannot be read as a file, nothing loaded from it");
+            break;
+        case kit::JsonReadStatus::Malformed:
+            kit::consoleLine(path + " is not valid JSON, nothing loaded from it: " + r.error);
+            break;
+    }
+    return nlohmann::json();
+}
+
+std::string GuiApp::presetFilePath(int directoryIndex, int slotIndex) const {
+    if (!validAddress(directoryIndex, slotIndex)) return std::string();
+    auto d = static_cast<std::size_t>(directoryIndex);
+    return presetPath(presetDirectoryNames[d], slotIndex, presetNameTable[d][static_cast<std::size_t>(slotIndex)]);
+}
+
+bool GuiApp::savePreset(int directoryIndex, int slotIndex, std::string presetName) {
+    if (storage::nameHasForbiddenCharacter(presetName)) {
+        kit::consoleLine("refused to save the preset \"" + storage::printableName(presetName) +
+                         "\": a preset name may not hold a slash, a backslash or a NUL character");
+        return false;
+    }
+    if (!validAddress(directoryIndex, slotIndex)) {
+        reportBadAddress("save preset", directoryIndex, slotIndex);
+        return false;
+    }
+    storage::fillPresetDocument(*this, storage::presetJson, slotIndex, presetName);
+
+    auto d = static_cast<std::size_t>(directoryIndex);
+    const std::string path = presetPath(presetDirectoryNames[d], slotIndex, presetName);
+    kit::consoleLine("saving to " + path + ", directory no: " + std::to_string(directoryIndex) +
+                     ", slot no : " + std::to_string(slotIndex));
+    kit::consoleLine("saving over" + presetFilePath(directoryIndex, slotIndex));
+    return ofSaveJson(path, storage::presetJson);
+}
+
+bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::string presetName) {
+    if (!validAddress(directoryIndex, slotIndex)) {
+        reportBadAddress("save preset", directoryIndex, slotIndex);
+        return false;
+    }
+    const std::string& oldName = presetNameTable[static_cast<std::size_t>(directoryIndex)]
+                                                [static_cast<std::size_t>(slotIndex)];
+    const bool removable =
+        !storage::nameHasForbiddenCharacter(oldName) && !storage::nameHasForbiddenCharacter(presetName);
+    const std::string oldPath = presetFilePath(directoryIndex, slotIndex);
+    kit::consoleLine("we are deleting the save file...");
+    // The new file first: the old one goes only once its replacement is on disk.
+    if (!savePreset(directoryIndex, slotIndex, presetName)) return false;
+    if (removable) {
+        const std::string newPath =
+            presetPath(presetDirectoryNames[static_cast<std::size_t>(directoryIndex)], slotIndex, presetName);
+        if (oldPath != newPath) ofFile::removeFile(oldPath);
+        kit::consoleLine("deleted " + oldPath);
+    }
+    return true;
+}
+
+bool GuiApp::loadPresetSlot(int directoryIndex, int slotIndex) {
+    if (!validAddress(directoryIndex, slotIndex)) {
+        reportBadAddress("load preset", directoryIndex, slotIndex);
+        return false;
+    }
+    const std::string path = presetFilePath(directoryIndex, slotIndex);
+    kit::consoleLine("loading from " + path + ", directory no: " + std::to_string(directoryIndex) +
+                     ", slot no : " + std::to_string(slotIndex));
+    nlohmann::json document = loadJsonFile(path);
+    if (document.is_null()) return false;
+    if (!document.is_object()) {
+        kit::consoleLine(path + " does not hold a preset (not a JSON object), nothing loaded from it");
+        return false;
+    }
+    storage::ApplyReport report;
+    storage::applyPresetDocument(*this, document, report);
+    fb1DelayTimeMacroValue = 0.0f;
+    fb2DelayTimeMacroValue = 0.0f;
+    if (report.problems > 0)
+        kit::consoleLine(path + ": " + std::to_string(report.problems) +
+                         " values missing or of the wrong type were skipped (first: " + report.first +
+                         "), the rest loaded");
+    return true;
+}
+
+nlohmann::json GuiApp::loadPresetJson(int directoryIndex, int slotIndex) const {
+    if (!validAddress(directoryIndex, slotIndex)) {
+        reportBadAddress("read preset", directoryIndex, slotIndex);
+        return nlohmann::json();
+    }
+    return loadJsonFile(presetFilePath(directoryIndex, slotIndex));
+}
