@@ -1,0 +1,39 @@
+#pragma once
+// The GStreamer capture backend: devices from the device monitor's
+// "Video/Source" class, each opened as
+//   source ! <chosen mode> [! jpegdec] ! videoconvert ! RGB(A) ! appsink
+// The mode is the device's own one nearest to the requested size (then
+// frame rate); the appsink keeps a single picture and drops older ones, and
+// its streaming thread copies each picture into the grabber's mailbox.
+#include <string>
+
+#include "kit/video/ofVideoGrabber.h"
+
+namespace kit {
+
+class GstCaptureBackend : public CaptureBackend {
+public:
+    struct Options {
+        // A gst-launch description of a source to use instead of the devices
+        // (e.g. "videotestsrc is-live=true"); it then lists as one device.
+        // Only tests and benchmarks set it.
+        std::string sourceDescription;
+        // Pictures as 4-byte RGBA (the default: rows need no padding and
+        // upload fastest) or as 3-byte RGB rows padded to 4 bytes.
+        bool rgba = true;
+    };
+
+    GstCaptureBackend();
+    explicit GstCaptureBackend(Options options);
+
+    std::vector<ofVideoDevice> listDevices() override;
+    std::unique_ptr<CaptureSession> open(const CaptureRequest& request, std::string& error) override;
+
+    // Starts GStreamer once per process; false (with the reason) when it cannot.
+    static bool ensureInitialized(std::string& error);
+
+private:
+    Options options_;
+};
+
+}  // namespace kit

@@ -1,0 +1,124 @@
+#include "kit/video/ofVideoGrabber.h"
+
+#include <mutex>
+#include <utility>
+
+#include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
+#include "kit/gl/ofTexture.h"
+#include "kit/video/GstCapture.h"
+
+namespace kit {
+namespace {
+std::mutex g_backendMutex;
+std::shared_ptr<CaptureBackend> g_backend;  // guarded by g_backendMutex; null until first use
+}  // namespace
+
+void setCaptureBackend(std::shared_ptr<CaptureBackend> backend) {
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    g_backend = std::move(backend);
+}
+
+std::shared_ptr<CaptureBackend> captureBackend() {
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    if (!g_backend) g_backend = std::make_shared<GstCaptureBackend>();
+    return g_backend;
+}
+}  // namespace kit
+
+namespace {
+constexpr const char* kModule = "ofVideoGrabber";
+const kit::VideoFrame kNoFrame{};
+}  // namespace
+
+ofVideoGrabber::ofVideoGrabber() : texture_(std::make_unique<ofTexture>()) {}
+
+ofVideoGrabber::~ofVideoGrabber() { close(); }
+
+std::vector<ofVideoDevice> ofVideoGrabber::listDevices() const { return kit::captureBackend()->listDevices(); }
+
+void ofVideoGrabber::setVerbose(bool verbose) { verbose_ = verbose; }
+void ofVideoGrabber::setDeviceID(int id) { deviceId_ = id; }
+void ofVideoGrabber::setDesiredFrameRate(int fps) { desiredFrameRate_ = fps; }
+
+bool ofVideoGrabber::setup(int w, int h) {
+    close();
+    const std::string what = "capture device " + std::to_string(deviceId_);
+    if (w <= 0 || h <= 0) {
+        kit::log(OF_LOG_ERROR, kModule, "cannot open " + what + " at " + std::to_string(w) + " x " + std::to_string(h) +
+                                            ": width and height must be above 0");
+        return false;
+    }
+    auto backend = kit::captureBackend();
+    kit::CaptureRequest request;
+    request.deviceId = deviceId_;
+    request.width = w;
+    request.height = h;
+    request.frameRate = desiredFrameRate_;
+    if (verbose_)
+        kit::log(OF_LOG_NOTICE, kModule, "opening " + what + " at " + std::to_string(w) + " x " + std::to_string(h) +
+                                             (desiredFrameRate_ > 0 ? ", " + std::to_string(desiredFrameRate_) + " fps" : ""));
+    std::string error;
+    std::unique_ptr<kit::CaptureSession> session;
+    try {
+        session = backend->open(request, error);
+    } catch (const std::exception& e) {
+        session.reset();
+        error = e.what();
+    }
+    if (!session) {
+        kit::log(OF_LOG_ERROR, kModule, "could not open " + what + ": " + (error.empty() ? "unknown failure" : error));
+        return false;
+    }
+    backend_ = std::move(backend);
+    session_ = std::move(session);
+    if (verbose_) {
+        std::string line = "opened " + what + " at " + std::to_string(session_->width()) + " x " + std::to_string(session_->height());
+        if (session_->width() != w || session_->height() != h)
+            line += " (nearest to the " + std::to_string(w) + " x " + std::to_string(h) + " asked for)";
+        kit::log(OF_LOG_NOTICE, kModule, line);
+    }
+    return true;
+}
+
+void ofVideoGrabber::update() {
+    frameNew_ = false;
+    if (!session_) return;
+    std::string failure = session_->poll();
+    if (!failure.empty()) {
+        kit::log(OF_LOG_ERROR, kModule, "capture device " + std::to_string(deviceId_) + " stopped: " + failure);
+        close();
+        return;
+    }
+    if (!session_->mailbox().takeNewest()) return;
+    frameNew_ = true;
+    uploadCurrentFrame();
+}
+
+void ofVideoGrabber::uploadCurrentFrame() {
+    // Without a GL context (headless tests) the picture stays on the processor side.
+    if (!kit::gl::haveContext()) return;
+    const kit::VideoFrame& frame = session_->mailbox().current();
+    if (frame.data() == nullptr) return;
+    texture_->loadData(frame.data(), frame.width, frame.height, frame.channels == 4 ? GL_RGBA : GL_RGB, frame.strideBytes);
+}
+
+void ofVideoGrabber::close() {
+    frameNew_ = false;
+    if (session_) {
+        session_.reset();  // stops the capture threads before the backend can go
+        if (verbose_) kit::log(OF_LOG_NOTICE, kModule, "closed capture device " + std::to_string(deviceId_));
+    }
+    backend_.reset();
+    if (texture_) texture_->clear();
+}
+
+float ofVideoGrabber::getWidth() const { return session_ ? static_cast<float>(session_->width()) : 0.0f; }
+float ofVideoGrabber::getHeight() const { return session_ ? static_cast<float>(session_->height()) : 0.0f; }
+
+ofTexture& ofVideoGrabber::getTexture() { return *texture_; }
+const ofTexture& ofVideoGrabber::getTexture() const { return *texture_; }
+
+const kit::VideoFrame& ofVideoGrabber::getFrame() const { return session_ ? session_->mailbox().current() : kNoFrame; }
+
+std::uint64_t ofVideoGrabber::getDeliveredFrameCount() const { return session_ ? session_->mailbox().publishedCount() : 0; }
