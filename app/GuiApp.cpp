@@ -11,7 +11,9 @@ GuiApp::GuiApp() {
     parameterLabels[kGroupCount * 16 + 1] = "fb2 delay time";
 }
 
-GuiApp::~GuiApp() = default;
+// The MIDI input thread must be stopped before the message list and its lock
+// go; members are destroyed only after this body has run.
+GuiApp::~GuiApp() { shutdownMidiInput(); }
 
 ParameterGroup& GuiApp::group(int g) { return this->*(kGroups[static_cast<std::size_t>(g)].member); }
 const ParameterGroup& GuiApp::group(int g) const { return this->*(kGroups[static_cast<std::size_t>(g)].member); }

@@ -50,10 +50,17 @@ public:
     void fillParameterLabels();
     void indexMidiDevices();
     void openMidiPort(std::string deviceName);
+    void processMidiMessages();
     void applyMidiLatch(bool latch[16], float values[16], bool active);
     void applyMacro(int m);
     void clearMacroAssignments();
     void drawMacroSelectPopup(int k);
+    // Closes the port and stops deliveries to this object; safe to repeat.
+    void shutdownMidiInput();
+    // Label of element k (0..15) of group g (0..44), or of a delay time
+    // (1 = feedback 1, 2 = feedback 2); an empty text outside those ranges.
+    const std::string& parameterLabel(int g, int k) const;
+    const std::string& delayTimeLabel(int feedback) const;
 
     // ---- capture devices (engine/capture/) -------------------------------
     void indexVideoDevices();

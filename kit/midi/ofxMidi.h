@@ -1,10 +1,16 @@
 #pragma once
-// MIDI input binding of the kit (the MIDI addon in the Parts' words).
-// Placeholder interface: the MIDI subsystem fills in the backends.
+// MIDI input binding of the kit: input ports by number and name, one open
+// port, message records, and listeners that receive every message on the MIDI
+// input thread. The MIDI system beneath it is a backend (kit/midi/MidiBackend.h):
+// RtMidi, or no MIDI at all when the machine has none.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "kit/midi/MidiBackend.h"
 
 enum MidiStatus {
     MIDI_UNKNOWN = 0x00,
@@ -29,14 +35,24 @@ enum MidiStatus {
     MIDI_SYSTEM_RESET = 0xFF
 };
 
+// One received message. Channel messages carry their status with the channel
+// split off (every control change is MIDI_CONTROL_CHANGE) and the channel as
+// 1..16; system messages keep their whole status byte and channel 0. Fields a
+// message does not carry stay 0; data values are 0..127 (pitch bend and song
+// position 0..16383).
 class ofxMidiMessage {
 public:
     ofxMidiMessage() = default;
     explicit ofxMidiMessage(const std::vector<unsigned char>& rawBytes);
     void parse(const std::vector<unsigned char>& rawBytes);
+    // Reads exactly `size` bytes (none when size is 0); never further.
+    void parse(const unsigned char* rawBytes, std::size_t size);
+    // One line for verbose reports, e.g. "Control Change channel 1 control 16 value 0".
+    std::string toString() const;
+    static const char* getStatusString(MidiStatus status);
 
     MidiStatus status = MIDI_UNKNOWN;
-    int channel = 0;   // 1..16 for channel messages, 0 otherwise
+    int channel = 0;
     int pitch = 0;
     int velocity = 0;
     int control = 0;
@@ -55,20 +71,53 @@ public:
 
 class ofxMidiIn {
 public:
+    // The backend comes from kit::midi::makeBackend (RtMidi, or none).
     explicit ofxMidiIn(const std::string& clientName = "ofxMidiIn Client");
-    ~ofxMidiIn();
+    ofxMidiIn(const std::string& clientName, std::unique_ptr<kit::midi::MidiInBackend> backend);
+    ~ofxMidiIn();  // closes the port; no listener is called afterwards
     ofxMidiIn(const ofxMidiIn&) = delete;
     ofxMidiIn& operator=(const ofxMidiIn&) = delete;
 
+    // Reports the number of input ports and each port's number and name.
     void listInPorts();
     std::vector<std::string> getInPortList();
     int getNumInPorts();
-    std::string getInPortName(unsigned int portNumber);
+    std::string getInPortName(unsigned int portNumber);  // empty when there is no such port
+
+    // Opens the first port whose name equals deviceName exactly, closing the
+    // open port first. No such port: reported, false, the open port stays.
+    // The open fails: reported, false, no port is open.
     bool openPort(const std::string& deviceName);
-    void closePort();
+    bool openPort(unsigned int portNumber);
+    void closePort();  // nothing open: does nothing
     bool isOpen() const;
+    int getPort() const;          // -1 when none is open
+    std::string getName() const;  // empty when none is open
+    std::string getClientName() const { return clientName_; }
+    std::string getApiName() const;
+
+    // True drops that kind of message: system exclusive; timing (clock and
+    // time code); active sensing. All three are dropped until told otherwise.
     void ignoreTypes(bool midiSysex = true, bool midiTiming = true, bool midiSense = true);
+
+    // A listener is held once however often it is added. Removing one waits
+    // for a delivery in progress to finish.
     void addListener(ofxMidiListener* listener);
     void removeListener(ofxMidiListener* listener);
+    bool hasListeners() const;
+
+    // Reports every received message at the verbose log level (off by default).
     void setVerbose(bool verbose);
+
+private:
+    void receive(double deltaSeconds, const unsigned char* bytes, std::size_t size);
+
+    std::string clientName_;
+    std::unique_ptr<kit::midi::MidiInBackend> backend_;
+    mutable std::mutex dispatchMutex_;  // listeners and the open port's identity
+    std::vector<ofxMidiListener*> listeners_;
+    int portNum_ = -1;
+    std::string portName_;
+    std::atomic<bool> verbose_{false};
+    std::atomic<bool> ignoreSysex_{true}, ignoreTiming_{true}, ignoreSense_{true};
 };
