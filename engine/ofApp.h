@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/GuiApp.h"
+#include "engine/eval/ParameterEvaluation.h"
 #include "engine/overlays/Overlays.h"
 #include "kit/core/app.h"
 
@@ -25,6 +26,10 @@ public:
     // ---- capture inputs (engine/capture/) --------------------------------
 
     // ---- parameter evaluation and oscillators (engine/eval/) -------------
+    // Range constants, oscillator phases and the three passes' uniform tables.
+    ParameterEvaluation evaluation;
+    // Once per update, before draw: every oscillator moves on by one frame.
+    void advanceLfoPhases();
 
     // ---- geometric overlays (engine/overlays/) ---------------------------
     // Animation state of the four figures, shared by blocks 1 and 2.

@@ -1,0 +1,3 @@
+#include "engine/ofApp.h"
+
+void ofApp::advanceLfoPhases() { evaluation.advanceLfoPhases(*gui); }
