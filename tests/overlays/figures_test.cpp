@@ -1,0 +1,534 @@
+// The four figures step by step, recorded through the kit's draw recorder in a
+// window of known size, against values worked out by hand from their rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/GuiApp.h"
+#include "engine/overlays/Overlays.h"
+#include "kit/core/app.h"
+#include "kit/core/random.h"
+#include "kit/gl/Draw.h"
+
+namespace {
+
+using Kind = kit::DrawEvent::Kind;
+constexpr double kPi = 3.14159265358979323846;
+
+// A recording output window of the given size, current for the figures, and
+// a clean drawing state.
+class FigureTest : public ::testing::Test {
+protected:
+    void useWindow(int w, int h) {
+        window_ = std::make_unique<kit::RecordingWindow>(w, h);
+        kit::setCurrentWindow(window_.get());
+    }
+    void SetUp() override {
+        useWindow(640, 480);
+        kit::resetDrawState();
+        kit::seedRandom(1);
+    }
+    void TearDown() override {
+        kit::setCurrentWindow(nullptr);
+        kit::clearRandomScript();
+        kit::resetDrawState();
+    }
+
+    std::unique_ptr<kit::RecordingWindow> window_;
+};
+
+std::vector<Kind> kinds(const kit::DrawRecorder& rec) {
+    std::vector<Kind> out;
+    for (const auto& e : rec.events()) out.push_back(e.kind);
+    return out;
+}
+
+void expectColor(const ofColor& c, int r, int g, int b, int a = 255) {
+    EXPECT_EQ(c.r, r);
+    EXPECT_EQ(c.g, g);
+    EXPECT_EQ(c.b, b);
+    EXPECT_EQ(c.a, a);
+}
+
+void expectVec(const glm::vec3& v, double x, double y, double z, double tol = 1e-3) {
+    EXPECT_NEAR(v.x, x, tol);
+    EXPECT_NEAR(v.y, y, tol);
+    EXPECT_NEAR(v.z, z, tol);
+}
+
+// ---- dancing line ----------------------------------------------------------
+
+TEST_F(FigureTest, DancingLineAfterKStepsAt640x480) {
+    for (int k : {1, 2, 50, 400}) {
+        Overlays o;
+        for (int i = 0; i < k - 1; ++i) o.drawDancingLine();
+        kit::DrawRecorder rec;
+        o.drawDancingLine();
+
+        // Accumulated the way the figure does: each sum in double, kept as float.
+        float z = 0, y = 0, x = 0;
+        for (int i = 0; i < k; ++i) {
+            z = static_cast<float>(z + 0.01);
+            y = static_cast<float>(y + 0.013);
+            x = static_cast<float>(x + 0.0079);
+        }
+        SCOPED_TRACE(k);
+        EXPECT_EQ(o.lineAngleZ, z);
+        EXPECT_EQ(o.lineAngleY, y);
+        EXPECT_EQ(o.lineAngleX, x);
+
+        ASSERT_EQ(kinds(rec), (std::vector<Kind>{Kind::PushMatrix, Kind::Translate, Kind::Rotate, Kind::Rotate,
+                                                 Kind::Rotate, Kind::Color, Kind::Line, Kind::PopMatrix}));
+        const auto& ev = rec.events();
+        // Both offsets follow the height: 0.125 x 480 = 60 pixels at most.
+        expectVec(ev[1].a, 60.0 * std::cos(z), 60.0 * std::cos(x), 0.0);
+        EXPECT_EQ(ev[2].axis, 'z');
+        EXPECT_FLOAT_EQ(ev[2].radians, z);
+        EXPECT_EQ(ev[3].axis, 'x');
+        EXPECT_FLOAT_EQ(ev[3].radians, x);
+        EXPECT_EQ(ev[4].axis, 'y');
+        EXPECT_FLOAT_EQ(ev[4].radians, y);
+        expectColor(ev[5].color, int(63 * std::sin(x) + 180), int(127 * std::sin(z) + 127),
+                    int(63 * std::sin(y) + 180));
+        expectVec(ev[6].a, 40, 30, 0, 0);
+        expectVec(ev[6].b, -40, -30, 0, 0);
+    }
+}
+
+TEST_F(FigureTest, DancingLineEndsUseRealQuotientsOfTheWindowSize) {
+    useWindow(1000, 250);
+    Overlays o;
+    kit::DrawRecorder rec;
+    o.drawDancingLine();
+    const auto lines = rec.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    expectVec(lines[0].a, 62.5, 15.625, 0, 0);
+    expectVec(lines[0].b, -62.5, -15.625, 0, 0);
+}
+
+// ---- hypercube ---------------------------------------------------------------
+
+TEST_F(FigureTest, HypercubeDrawsThreeTurnedRepetitionsInOutlineThenFills) {
+    Overlays o;
+    kit::DrawRecorder rec;
+    o.drawHypercube(1.0f, 0.01f, 0.01f);
+
+    // Per repetition: colour, outline, four rotations, 32 lines; then fill.
+    std::vector<Kind> expected;
+    for (int r = 0; r < 3; ++r) {
+        expected.push_back(Kind::Color);
+        expected.push_back(Kind::Fill);
+        for (int i = 0; i < 4; ++i) expected.push_back(Kind::Rotate);
+        for (int i = 0; i < 32; ++i) expected.push_back(Kind::Line);
+    }
+    expected.push_back(Kind::Fill);
+    ASSERT_EQ(kinds(rec), expected);
+
+    const auto lines = rec.lines();
+    ASSERT_EQ(lines.size(), 96u);
+    for (const auto& l : lines) EXPECT_FALSE(l.fill);
+    EXPECT_TRUE(ofGetFill());
+    const auto fills = rec.of(Kind::Fill);
+    EXPECT_FALSE(fills.front().fill);
+    EXPECT_TRUE(fills.back().fill);
+
+    // The rotations are not undone: the frame of the third repetition holds
+    // all twelve turns.
+    const auto rot = rec.of(Kind::Rotate);
+    ASSERT_EQ(rot.size(), 12u);
+    float theta = 0, phi = 0;
+    for (int r = 0; r < 3; ++r) {
+        theta = static_cast<float>(theta + 0.1 * double(0.01f));
+        phi = static_cast<float>(phi + 0.1 * double(0.01f));
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rot[4 * r + 0].axis, 'y');
+        EXPECT_FLOAT_EQ(rot[4 * r + 0].radians, float(-kPi / 2));
+        EXPECT_EQ(rot[4 * r + 1].axis, 'z');
+        EXPECT_FLOAT_EQ(rot[4 * r + 1].radians, phi);
+        EXPECT_EQ(rot[4 * r + 2].axis, 'x');
+        EXPECT_FLOAT_EQ(rot[4 * r + 2].radians, theta / 3);
+        EXPECT_EQ(rot[4 * r + 3].axis, 'x');
+        EXPECT_FLOAT_EQ(rot[4 * r + 3].radians, theta / 5);
+    }
+    EXPECT_NE(lines[0].modelView, lines[32].modelView);
+    EXPECT_NE(lines[32].modelView, lines[64].modelView);
+    EXPECT_EQ(lines[64].modelView, lines[95].modelView);
+    // With the default rates both angles grow by 0.003 per call.
+    EXPECT_NEAR(o.hypercubeTheta, 0.003, 1e-7);
+    EXPECT_NEAR(o.hypercubePhi, 0.003, 1e-7);
+    EXPECT_NEAR(o.hypercubeHue, 0.03, 1e-7);
+}
+
+TEST_F(FigureTest, HypercubeVerticesAndLineOrder) {
+    Overlays o;
+    o.hypercubeTheta = 0.5f - 0.002f;  // first repetition lands on theta 0.5
+    o.hypercubePhi = 0.25f - 0.001f;
+    o.hypercubeHue = 2.0f - 0.01f;
+    kit::DrawRecorder rec;
+    o.drawHypercube(2.0f, 0.02f, 0.01f);
+
+    const double theta = 0.5, phi = 0.25, s = 640 * 0.03125 * 2.0;  // s = 40
+    const double c = (std::cos(theta) - std::sin(theta)) * s;
+    const double f = (std::sin(theta) + std::cos(theta)) * s;
+    const double A[4] = {c, f, -c, -f}, B[4] = {f, -c, -f, c};
+    glm::dvec3 P[8], Q[8];
+    for (int i = 0; i < 8; ++i) {
+        const double k = 1 - 0.5 * std::cos(phi + i * kPi / 4);
+        P[i] = {k * A[i % 4], k * B[i % 4], k * s};
+        Q[i] = {P[i].x, P[i].y, -P[i].z};
+    }
+    std::vector<std::pair<glm::dvec3, glm::dvec3>> expected;
+    for (int i = 0; i < 8; ++i) expected.push_back({P[i], P[(i + 1) % 8]});
+    for (int i = 0; i < 8; ++i) expected.push_back({Q[i], Q[(i + 1) % 8]});
+    for (int i = 0; i < 8; ++i) expected.push_back({P[i], Q[i]});
+    for (int i = 0; i < 4; ++i) expected.push_back({Q[i], Q[i + 4]});
+    for (int i = 0; i < 4; ++i) expected.push_back({P[i], P[i + 4]});
+
+    const auto lines = rec.lines();
+    ASSERT_EQ(lines.size(), 96u);
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        expectVec(lines[i].a, expected[i].first.x, expected[i].first.y, expected[i].first.z, 1e-3);
+        expectVec(lines[i].b, expected[i].second.x, expected[i].second.y, expected[i].second.z, 1e-3);
+    }
+    const double h = 2.0;
+    expectColor(rec.colors()[0].color, int(127 * std::sin(h) + 127), int(192 * std::fabs(std::cos(0.2 * h))),
+                int(127 * std::cos(h / 3) + 127));
+}
+
+// ---- septagram ---------------------------------------------------------------
+
+TEST_F(FigureTest, StarPathsFollowTheHeptagonAtAQuarterOfTheHeight) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    const int orderA[8] = {0, 3, 6, 2, 5, 1, 4, 0};
+    const int orderB[7] = {0, 2, 4, 6, 1, 3, 5};
+    for (int j = 0; j < 8; ++j) {
+        const double t = orderA[j] * 2 * kPi / 7;
+        EXPECT_NEAR(o.starPathA[j].x, 120 * std::cos(t), 1e-4) << j;
+        EXPECT_NEAR(o.starPathA[j].y, 120 * std::sin(t), 1e-4) << j;
+    }
+    for (int j = 0; j < 7; ++j) {
+        const double t = orderB[j] * 2 * kPi / 7;
+        EXPECT_NEAR(o.starPathB[j].x, 120 * std::cos(t), 1e-4) << j;
+        EXPECT_NEAR(o.starPathB[j].y, 120 * std::sin(t), 1e-4) << j;
+    }
+    EXPECT_EQ(o.dotAPosition, o.starPathA[0]);
+    EXPECT_EQ(o.dotBPosition, o.starPathB[0]);
+}
+
+TEST_F(FigureTest, SeptagramDotsAndColoursOfOneStep) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    kit::DrawRecorder rec;
+    o.drawSeptagram();
+
+    const double p0 = float(0.021257), p1 = float(0.083713), p2 = float(0.00612374);
+    const double p3 = float(0.000125 * (p0 * std::sin(0.00001 * p1) - p1 * std::sin(0.00001 * p0)));
+    EXPECT_FLOAT_EQ(o.septagramPhase[3], float(p3));
+
+    // Diameters W/64 and W/64 - 2 at 640 wide: 10 and 8.
+    const auto dots = rec.ellipses();
+    ASSERT_EQ(dots.size(), 4u);
+    const float sizes[4] = {10, 8, 10, 8};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dots[i].width, sizes[i]);
+        EXPECT_EQ(dots[i].height, sizes[i]);
+    }
+    // Progress 0 at the start: the dots have not moved, and each sits on its
+    // first target, so both move on to the next point at once.
+    EXPECT_EQ(dots[0].a, glm::vec3(o.starPathA[0], 0));
+    EXPECT_EQ(dots[2].a, glm::vec3(o.starPathB[0], 0));
+    EXPECT_EQ(o.dotATarget, 1);
+    EXPECT_EQ(o.dotBTarget, 1);
+    EXPECT_EQ(o.dotAProgress, 0.0f);
+
+    const double a = 63 * std::sin(p3 + p0) + 127 + 63 * std::cos(p1 - p3);
+    const double satA = 63 * std::cos(p2) + 190;
+    const double b = 63 * std::sin(p3 + p1) + 127 - 63 * std::cos(p0 - p3);
+    const double satB = 63 * std::cos(p2 - p0) + 190;
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 4u);
+    EXPECT_EQ(colors[0].color, ofColor::fromHsb(float(a), float(satA), 255));
+    EXPECT_EQ(colors[1].color, ofColor::fromHsb(float(255 - a), float(satA), 200));
+    EXPECT_EQ(colors[2].color, ofColor::fromHsb(float(b), float(satB), 255));
+    EXPECT_EQ(colors[3].color, ofColor::fromHsb(float(255 - b), float(satB), 200));
+}
+
+TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    std::vector<int> visitsA{o.dotATarget}, visitsB{o.dotBTarget};
+    {
+        kit::DrawRecorder rec;  // keeps the calls off GL
+        for (int i = 0; i < 20000 && (visitsA.size() < 12 || visitsB.size() < 12); ++i) {
+            const int a = o.dotATarget, b = o.dotBTarget;
+            const glm::vec2 goalA = o.starPathA[a];
+            const float progressBefore = o.dotAProgress;
+            o.drawSeptagram();
+            if (o.dotATarget != a) {
+                // Arrival: within 0.125 of the point it aimed at, progress reset.
+                EXPECT_LT(glm::distance(o.dotAPosition, goalA), 0.125f);
+                EXPECT_EQ(o.dotAProgress, 0.0f);
+                if (visitsA.size() < 12) visitsA.push_back(o.dotATarget);
+            } else {
+                EXPECT_NEAR(o.dotAProgress, progressBefore + 0.002f, 1e-6);
+            }
+            if (o.dotBTarget != b && visitsB.size() < 12) visitsB.push_back(o.dotBTarget);
+        }
+    }
+    // Path indices: A's index 7 is heptagon point 0 again, after which it aims
+    // at index 0 (the same point) for one call and goes on to index 1 (point 3).
+    EXPECT_EQ(visitsA, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3}));
+    EXPECT_EQ(visitsB, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4}));
+}
+
+TEST_F(FigureTest, SeptagramDotLandsBeforeItsProgressReachesOne) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    kit::DrawRecorder rec;
+    o.drawSeptagram();  // leaves point 0, aims at path index 1
+    int calls = 0;
+    while (o.dotATarget == 1 && calls < 1000) {
+        o.drawSeptagram();
+        ++calls;
+    }
+    EXPECT_EQ(o.dotATarget, 2);
+    EXPECT_LE(calls, 501);  // progress 0.002 per call reaches 1 after 500
+    EXPECT_LT(glm::distance(o.dotAPosition, o.starPathA[1]), 0.125f);
+}
+
+// ---- lissajous ball ----------------------------------------------------------
+
+TEST_F(FigureTest, LissajousBallGrowsAlongItsPath) {
+    Overlays o;
+    kit::DrawRecorder rec;
+    o.drawLissajousBall();
+    o.drawLissajousBall();
+
+    // Two steps: a0 = 1.5, t0 = 0.14, t1 = 0.16, t2 = -0.1.
+    EXPECT_FLOAT_EQ(o.ballAmplitude[0], 1.5f);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[1], 1.1f);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[2], 1.3f);
+    const double t0 = 0.14f, t1 = 0.16f, t2 = -0.1f;
+    EXPECT_FLOAT_EQ(o.ballPhase[2], float(t2));
+    const double a0 = 1.5, a1 = 1.1f, a2 = 1.3f;
+    const double x = (std::sin(t0 - 0.001 * std::sin(0.01 * t1)) + std::cos(t2)) * a0 * 0.5;
+    const double y = std::cos(t0 - 0.001 * std::cos(0.01 * t2) + std::sin(t2)) * a0 * 0.5;
+    const double R = 480 / 64 + 22 * std::fabs((x + y) / (320 + 240));
+
+    const auto balls = rec.ellipses();
+    ASSERT_EQ(balls.size(), 4u);
+    EXPECT_NEAR(balls[2].a.x, x, 1e-5);
+    EXPECT_NEAR(balls[2].a.y, y, 1e-5);
+    EXPECT_NEAR(balls[2].width, R, 1e-4);
+    EXPECT_NEAR(balls[3].width, R - 2, 1e-4);
+    EXPECT_EQ(balls[3].width, balls[3].height);
+
+    const double c1 = std::cos(t1) * a1, s2 = std::sin(t2) * a2;
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 4u);
+    expectColor(colors[2].color, int(63 * std::sin(t2 - 0.00001 * c1) + 190),
+                int(127 * std::cos(t1 + 0.00001 * s2) + 127), int(63 * std::sin(t0 - 0.00001 * y) + 190));
+    expectColor(colors[3].color, int(255 - (190 * std::sin(t2 - 0.00001 * c1) + 63)),
+                int(255 - (127 * std::cos(t1 + 0.00001 * s2) + 127)), int(255 - (190 * std::sin(t0 - 0.00001 * y) + 63)));
+}
+
+TEST_F(FigureTest, LissajousBallColourClampsAt255) {
+    Overlays o;
+    o.ballPhase = {float(-kPi / 2) - 0.07f, 0.0f, float(-kPi / 2) + 0.05f};  // both waves at -1 after the step
+    kit::DrawRecorder rec;
+    o.drawLissajousBall();
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 2u);
+    EXPECT_EQ(colors[1].color.r, 255);  // 382 asked
+    EXPECT_EQ(colors[1].color.b, 255);
+    EXPECT_EQ(colors[0].color.r, 127);  // 63 x -1 + 190
+}
+
+TEST_F(FigureTest, LissajousBallRestartsDrawRandomNumbersInOrder) {
+    // Phases land on t0 = pi/4, t1 = t2 = 0 after the step.
+    const std::array<float, 3> phases{float(kPi / 4) - 0.07f, -0.08f, 0.05f};
+    {
+        // The ball itself far out: its diameter grows with it, so all three
+        // components start again, drawing six numbers in their fixed order.
+        Overlays o;
+        o.ballPhase = phases;
+        o.ballAmplitude[0] = 5000.0f;
+        kit::scriptRandom({0.5f, -0.25f, -1.0f, 0.75f, 0.2f, 0.4f});
+        const auto drawsBefore = kit::randomDrawCount();
+        kit::DrawRecorder rec;
+        o.drawLissajousBall();
+        EXPECT_EQ(kit::randomDrawCount() - drawsBefore, 6u);
+        EXPECT_EQ(o.ballAmplitude, (std::array<float, 3>{0, 0, 0}));
+        EXPECT_FLOAT_EQ(o.ballGrowth[0], 0.99f * 0.5f);
+        EXPECT_FLOAT_EQ(o.ballPhaseRate[0], 0.08f * -0.25f);
+        EXPECT_FLOAT_EQ(o.ballGrowth[1], 0.8f * -1.0f);
+        EXPECT_FLOAT_EQ(o.ballPhaseRate[1], 0.09f * 0.75f);
+        EXPECT_FLOAT_EQ(o.ballGrowth[2], 0.9f * 0.2f);
+        EXPECT_FLOAT_EQ(o.ballPhaseRate[2], 0.13f * 0.4f);
+        kit::clearRandomScript();
+    }
+    struct Case {
+        int component;  // its cosine term (phase 0) is pushed past half the height
+        float growth, rate;
+    };
+    for (const Case& c : {Case{1, 0.8f * 0.5f, 0.09f * -0.25f}, Case{2, 0.9f * 0.5f, 0.13f * -0.25f}}) {
+        SCOPED_TRACE(c.component);
+        Overlays o;
+        o.ballPhase = phases;
+        o.ballAmplitude[c.component] = 5000.0f;
+        kit::scriptRandom({0.5f, -0.25f});
+        const auto drawsBefore = kit::randomDrawCount();
+        kit::DrawRecorder rec;
+        o.drawLissajousBall();
+        EXPECT_EQ(kit::randomDrawCount() - drawsBefore, 2u);
+        EXPECT_EQ(o.ballAmplitude[c.component], 0.0f);
+        EXPECT_FLOAT_EQ(o.ballGrowth[c.component], c.growth);
+        EXPECT_FLOAT_EQ(o.ballPhaseRate[c.component], c.rate);
+        for (int k = 0; k < 3; ++k) {
+            if (k != c.component) {
+                EXPECT_NE(o.ballAmplitude[k], 0.0f) << k;
+            }
+        }
+        kit::clearRandomScript();
+    }
+}
+
+TEST_F(FigureTest, LissajousBallIgnoresTheNegativeSides) {
+    Overlays o;
+    o.ballPhase = {float(kPi) - 0.07f, float(kPi) - 0.08f, float(-kPi / 2) + 0.05f};
+    o.ballAmplitude = {2000.0f, 2000.0f, 10.0f};
+    o.ballGrowth = {0, 0, 0};
+    kit::DrawRecorder rec;
+    const auto drawsBefore = kit::randomDrawCount();
+    o.drawLissajousBall();
+    EXPECT_EQ(kit::randomDrawCount(), drawsBefore);
+    EXPECT_EQ(o.ballAmplitude[0], 2000.0f);
+    EXPECT_EQ(o.ballAmplitude[1], 2000.0f);
+}
+
+TEST_F(FigureTest, LissajousBallPhasesWrapKeepingTheirSign) {
+    Overlays o;
+    o.ballPhase = {6.28f, 0.0f, -6.25f};
+    o.ballAmplitude = {0, 0, 0};
+    o.ballGrowth = {0, 0, 0};
+    kit::DrawRecorder rec;
+    o.drawLissajousBall();
+    EXPECT_NEAR(o.ballPhase[0], std::fmod(6.35, 2 * kPi), 1e-5);
+    EXPECT_NEAR(o.ballPhase[2], std::fmod(-6.30, 2 * kPi), 1e-5);
+    EXPECT_LT(o.ballPhase[2], 0.0f);
+}
+
+TEST_F(FigureTest, FiguresFollowTheWindowSizeOfEachCall) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    useWindow(1280, 720);
+    kit::DrawRecorder rec;
+    o.drawSeptagram();
+    o.drawDancingLine();
+    EXPECT_EQ(rec.ellipses()[0].width, 20.0f);
+    expectVec(rec.lines()[0].a, 80, 45, 0, 0);
+    // The star keeps the radius it was built with.
+    EXPECT_NEAR(glm::length(o.starPathA[1]), 120.0f, 1e-4);
+}
+
+TEST_F(FigureTest, ZeroSizedWindowDrawsNothingUndefined) {
+    useWindow(0, 0);
+    Overlays o;
+    kit::DrawRecorder rec;
+    for (int i = 0; i < 3; ++i) {
+        o.drawLissajousBall();
+        o.drawHypercube(1, 0.01f, 0.01f);
+        o.drawSeptagram();
+        o.drawDancingLine();
+    }
+    for (const auto& e : rec.ellipses()) {
+        EXPECT_TRUE(std::isfinite(e.width));
+        EXPECT_TRUE(std::isfinite(e.a.x));
+    }
+}
+
+// ---- the blocks' calls ---------------------------------------------------------
+
+TEST_F(FigureTest, BlockDrawsSwitchedOnFiguresInOrderAboutTheCentre) {
+    GuiApp gui;
+    gui.b1Hypercube = gui.b1DancingLine = gui.b1Septagram = gui.b1LissajousBall = true;
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    kit::DrawRecorder rec;
+    o.drawBlock(1, gui, 64.0f, 36.0f);
+
+    // Each figure between its own push and pop, after a translate to the
+    // framebuffer's centre. Recognise figures by their first drawing call.
+    std::vector<std::string> order;
+    const auto& ev = rec.events();
+    int depth = 0;
+    for (size_t i = 0; i < ev.size(); ++i) {
+        if (ev[i].kind == Kind::PushMatrix && depth++ == 0) {
+            ASSERT_LT(i + 1, ev.size());
+            EXPECT_EQ(ev[i + 1].kind, Kind::Translate);
+            EXPECT_EQ(ev[i + 1].a, glm::vec3(32, 18, 0));
+            // The next drawing call tells the figure.
+            for (size_t j = i + 2; j < ev.size(); ++j) {
+                if (ev[j].kind == Kind::Line) {
+                    order.push_back(ev[j + 1].kind == Kind::PopMatrix ? "line" : "hypercube");
+                    break;
+                }
+                if (ev[j].kind == Kind::Ellipse) {
+                    order.push_back(ev[j].width == 10.0f ? "septagram" : "ball");
+                    break;
+                }
+            }
+        }
+        if (ev[i].kind == Kind::PopMatrix) --depth;
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"line", "septagram", "ball", "hypercube"}));
+}
+
+TEST_F(FigureTest, FigureOnInBothBlocksAdvancesTwicePerFrame) {
+    GuiApp gui;
+    gui.b1DancingLine = gui.b2DancingLine = true;
+    gui.b2Hypercube = true;
+    Overlays both, once;
+    kit::DrawRecorder rec;
+    both.drawBlock(1, gui, 64, 36);
+    both.drawBlock(2, gui, 64, 36);
+    once.drawDancingLine();
+    once.drawDancingLine();
+    EXPECT_EQ(both.lineAngleZ, once.lineAngleZ);
+    EXPECT_EQ(both.lineAngleX, once.lineAngleX);
+    EXPECT_NEAR(both.hypercubeTheta, 0.003, 1e-7);  // block 2 only
+}
+
+TEST_F(FigureTest, AllSwitchesOffDrawNothingAndChangeNothing) {
+    GuiApp gui;
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    const Overlays before = o;
+    ofSetColor(12, 34, 56, 78);
+    kit::DrawRecorder rec;
+    for (int block : {1, 2, 3, 0}) o.drawBlock(block, gui, 64, 36);
+    EXPECT_TRUE(rec.events().empty());
+    EXPECT_EQ(kit::currentColor(), glm::vec4(12, 34, 56, 78) / 255.0f);
+    EXPECT_EQ(o.lineAngleZ, before.lineAngleZ);
+    EXPECT_EQ(o.hypercubeTheta, before.hypercubeTheta);
+    EXPECT_EQ(o.septagramPhase, before.septagramPhase);
+    EXPECT_EQ(o.dotAPosition, before.dotAPosition);
+    EXPECT_EQ(o.ballPhase, before.ballPhase);
+    EXPECT_EQ(o.ballAmplitude, before.ballAmplitude);
+}
+
+TEST_F(FigureTest, LastFigureColourLasts) {
+    GuiApp gui;
+    gui.b1DancingLine = true;
+    Overlays o;
+    kit::DrawRecorder rec;
+    o.drawBlock(1, gui, 64, 36);
+    const ofColor last = rec.colors().back().color;
+    EXPECT_EQ(kit::currentColor(), glm::vec4(last.r, last.g, last.b, last.a) / 255.0f);
+}
+
+}  // namespace
