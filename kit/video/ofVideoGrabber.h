@@ -105,7 +105,8 @@ public:
     const ofTexture& getTexture() const;
 
     // The newest picture taken by update on the processor side (empty before
-    // the first picture and after close).
+    // the first picture and after close). The reference holds until the next
+    // update or close.
     const kit::VideoFrame& getFrame() const;
     // Pictures the device has delivered since setup; with getFrame().sequence
     // it tells how many pictures the shown one is behind.

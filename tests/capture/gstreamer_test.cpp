@@ -1,0 +1,226 @@
+// The GStreamer backend on test sources (there is no camera here): pictures
+// arrive, the texture holds them upright, the reported size is the one the
+// source gave, padded rows come out right, MJPEG is decoded, a stream that
+// ends is reported, and opening and closing many times leaks nothing.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/core/app.h"
+#include "kit/core/log.h"
+#include "kit/gl/ofTexture.h"
+#include "kit/video/GstCapture.h"
+
+namespace {
+
+ofAppBaseWindow* glWindow() {
+    static std::shared_ptr<ofAppBaseWindow> window = [] {
+        std::shared_ptr<ofAppBaseWindow> w;
+        if (std::getenv("DISPLAY") == nullptr) return w;
+        ofGLFWWindowSettings s;
+        s.setGLVersion(3, 2);
+        s.setSize(64, 36);
+        s.visible = false;
+        w = ofCreateWindow(s);
+        return w;
+    }();
+    if (window) {
+        kit::setCurrentWindow(window.get());
+        window->makeCurrent();
+    }
+    return window.get();
+}
+
+class GstCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (glWindow() == nullptr) GTEST_SKIP() << "needs a display (make test runs it under Xvfb)";
+    }
+    void TearDown() override { kit::setCaptureBackend(nullptr); }
+
+    static void useSource(const std::string& description, bool rgba = true) {
+        kit::GstCaptureBackend::Options options;
+        options.sourceDescription = description;
+        options.rgba = rgba;
+        kit::setCaptureBackend(std::make_shared<kit::GstCaptureBackend>(options));
+    }
+
+    // Updates until a new picture is taken (or a few seconds pass).
+    static bool waitForFrame(ofVideoGrabber& grabber) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            grabber.update();
+            if (grabber.isFrameNew()) return true;
+            if (!grabber.isInitialized()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The texture read back as tightly packed rows, row 0 at the top.
+    static std::vector<unsigned char> readTexture(const ofTexture& texture, int channels) {
+        const int w = static_cast<int>(texture.getWidth());
+        const int h = static_cast<int>(texture.getHeight());
+        std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels));
+        glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, channels == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return pixels;
+    }
+
+    // Every pixel of the texture equals the picture the grabber took.
+    static void expectTextureHoldsFrame(const ofVideoGrabber& grabber) {
+        const kit::VideoFrame& frame = grabber.getFrame();
+        ASSERT_NE(frame.data(), nullptr);
+        ASSERT_TRUE(grabber.getTexture().isAllocated());
+        ASSERT_EQ(grabber.getTexture().getWidth(), static_cast<float>(frame.width));
+        ASSERT_EQ(grabber.getTexture().getHeight(), static_cast<float>(frame.height));
+        const auto pixels = readTexture(grabber.getTexture(), frame.channels);
+        const size_t row = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.channels);
+        int wrongRows = 0;
+        for (int y = 0; y < frame.height; ++y)
+            if (std::memcmp(pixels.data() + static_cast<size_t>(y) * row, frame.pixel(0, y), row) != 0) ++wrongRows;
+        EXPECT_EQ(wrongRows, 0) << "of " << frame.height << " rows";
+    }
+
+    static int countEntries(const char* dir) {
+        int n = 0;
+        for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++n;
+        return n;
+    }
+};
+
+TEST_F(GstCapture, PicturesArriveUprightInTheTexture) {
+    useSource("videotestsrc is-live=true pattern=smpte");
+    ofVideoGrabber grabber;
+    grabber.setDesiredFrameRate(30);
+    ASSERT_TRUE(grabber.setup(160, 120));
+    EXPECT_EQ(grabber.getWidth(), 160.0f);
+    EXPECT_EQ(grabber.getHeight(), 120.0f);
+    ASSERT_TRUE(waitForFrame(grabber));
+    const kit::VideoFrame& frame = grabber.getFrame();
+    EXPECT_EQ(frame.channels, 4);
+    expectTextureHoldsFrame(grabber);
+
+    // Colour bars on top (white at the left), dark blue at the bottom left.
+    const auto pixels = readTexture(grabber.getTexture(), 4);
+    const unsigned char* topLeft = &pixels[0];
+    const unsigned char* bottomLeft = &pixels[static_cast<size_t>(119 * 160 * 4)];
+    EXPECT_GT(topLeft[0], 180);
+    EXPECT_GT(topLeft[1], 180);
+    EXPECT_GT(topLeft[2], 180);
+    EXPECT_LT(bottomLeft[0], 40);
+    EXPECT_GT(bottomLeft[2], 90);
+
+    // Later pictures reuse the same texture.
+    const unsigned int id = grabber.getTexture().getTextureId();
+    ASSERT_TRUE(waitForFrame(grabber));
+    EXPECT_EQ(grabber.getTexture().getTextureId(), id);
+}
+
+TEST_F(GstCapture, SourceThatCannotGiveTheSizeGivesItsNearest) {
+    useSource("videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=320,height=240");
+    ofVideoGrabber grabber;
+    ASSERT_TRUE(grabber.setup(640, 480));
+    EXPECT_EQ(grabber.getWidth(), 320.0f);
+    EXPECT_EQ(grabber.getHeight(), 240.0f);
+    ASSERT_TRUE(waitForFrame(grabber));
+    EXPECT_EQ(grabber.getFrame().width, 320);
+    EXPECT_EQ(grabber.getFrame().height, 240);
+}
+
+TEST_F(GstCapture, PaddedRgbRowsComeOutRight) {
+    for (int width : {161, 642, 7}) {
+        SCOPED_TRACE(width);
+        useSource("videotestsrc is-live=true pattern=smpte", false);
+        ofVideoGrabber grabber;
+        ASSERT_TRUE(grabber.setup(width, 37));
+        ASSERT_TRUE(waitForFrame(grabber));
+        const kit::VideoFrame& frame = grabber.getFrame();
+        EXPECT_EQ(frame.channels, 3);
+        EXPECT_EQ(frame.width, width);
+        EXPECT_EQ(frame.strideBytes, (width * 3 + 3) & ~3);
+        expectTextureHoldsFrame(grabber);
+    }
+}
+
+TEST_F(GstCapture, MjpegIsDecoded) {
+    useSource("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=64,height=48 ! jpegenc");
+    ofVideoGrabber grabber;
+    ASSERT_TRUE(grabber.setup(64, 48));
+    ASSERT_TRUE(waitForFrame(grabber));
+    EXPECT_EQ(grabber.getFrame().width, 64);
+    EXPECT_EQ(grabber.getFrame().height, 48);
+    expectTextureHoldsFrame(grabber);
+    EXPECT_GT(grabber.getFrame().pixel(0, 0)[0], 160);  // white bar, give or take JPEG
+}
+
+TEST_F(GstCapture, StreamThatEndsIsReportedAndClosed) {
+    useSource("videotestsrc is-live=true num-buffers=3");
+    ofVideoGrabber grabber;
+    ASSERT_TRUE(grabber.setup(32, 24));
+    kit::ConsoleCapture console;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (grabber.isInitialized() && std::chrono::steady_clock::now() < deadline) {
+        grabber.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(grabber.isInitialized());
+    EXPECT_TRUE(console.contains("capture device 0 stopped: the stream ended")) << console.text();
+    EXPECT_FALSE(grabber.getTexture().isAllocated());
+}
+
+TEST_F(GstCapture, BadSourceOrDeviceIdIsReported) {
+    useSource("videotestsrc is-live=true");
+    ofVideoGrabber grabber;
+    kit::ConsoleCapture console;
+    grabber.setDeviceID(1);
+    EXPECT_FALSE(grabber.setup(64, 48));
+    useSource("nosuchelement");
+    grabber.setDeviceID(0);
+    EXPECT_FALSE(grabber.setup(64, 48));
+    EXPECT_FALSE(grabber.isInitialized());
+    EXPECT_EQ(console.lines().size(), 2u) << console.text();
+}
+
+// Without an override the backend lists real devices: none on a machine
+// without a camera, and an id past the list is refused with a reason.
+TEST_F(GstCapture, DeviceMonitorListingAndAMissingDevice) {
+    kit::setCaptureBackend(nullptr);
+    ofVideoGrabber grabber;
+    kit::ConsoleCapture console;
+    const auto devices = grabber.listDevices();
+    for (size_t i = 0; i < devices.size(); ++i) EXPECT_EQ(devices[i].id, static_cast<int>(i));
+    EXPECT_TRUE(console.lines().empty()) << console.text();
+    grabber.setDeviceID(static_cast<int>(devices.size()));
+    EXPECT_FALSE(grabber.setup(640, 480));
+    EXPECT_TRUE(console.contains("no capture device has id " + std::to_string(devices.size()))) << console.text();
+}
+
+TEST_F(GstCapture, OpeningAndClosingManyTimesLeaksNothing) {
+    useSource("videotestsrc is-live=true");
+    ofVideoGrabber grabber;
+    auto cycle = [&] {
+        ASSERT_TRUE(grabber.setup(64, 48));
+        ASSERT_TRUE(waitForFrame(grabber));
+        grabber.close();
+    };
+    for (int i = 0; i < 3; ++i) cycle();  // GStreamer's own one-time set-up
+    const int fds = countEntries("/proc/self/fd");
+    const int threads = countEntries("/proc/self/task");
+    for (int i = 0; i < 40; ++i) cycle();
+    EXPECT_LE(countEntries("/proc/self/fd"), fds);
+    EXPECT_LE(countEntries("/proc/self/task"), threads + 2);
+    EXPECT_FALSE(grabber.getTexture().isAllocated());
+}
+
+}  // namespace
