@@ -111,11 +111,19 @@ void Overlays::drawHypercube(float size, float thetaRate, float phiRate) {
         ofRotateXRad(static_cast<float>(theta / 3.0));
         ofRotateXRad(static_cast<float>(theta / 5.0));
 
-        for (int i = 0; i < 8; ++i) ofDrawLine(P[i], P[(i + 1) % 8]);
-        for (int i = 0; i < 8; ++i) ofDrawLine(Q[i], Q[(i + 1) % 8]);
-        for (int i = 0; i < 8; ++i) ofDrawLine(P[i], Q[i]);
-        for (int i = 0; i < 4; ++i) ofDrawLine(Q[i], Q[i + 4]);
-        for (int i = 0; i < 4; ++i) ofDrawLine(P[i], P[i + 4]);
+        // The 32 edges in their fixed order, sent to GL as one batch.
+        std::array<glm::vec3, 64> edges;
+        int n = 0;
+        auto edge = [&](const glm::vec3& from, const glm::vec3& to) {
+            edges[n++] = from;
+            edges[n++] = to;
+        };
+        for (int i = 0; i < 8; ++i) edge(P[i], P[(i + 1) % 8]);
+        for (int i = 0; i < 8; ++i) edge(Q[i], Q[(i + 1) % 8]);
+        for (int i = 0; i < 8; ++i) edge(P[i], Q[i]);
+        for (int i = 0; i < 4; ++i) edge(Q[i], Q[i + 4]);
+        for (int i = 0; i < 4; ++i) edge(P[i], P[i + 4]);
+        kit::drawLines(edges.data(), n);
     }
     ofFill();
 }

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -28,6 +29,10 @@ DrawState g_state;
 kit::DrawRecorder* g_recorder = nullptr;
 
 constexpr int kEllipseSegments = 48;
+// Vertices the buffer of each context holds: a filled ellipse, or a batch of
+// lines (an even number).
+constexpr int kVertexCapacity = 128;
+static_assert(kVertexCapacity >= kEllipseSegments + 2 && kVertexCapacity % 2 == 0);
 constexpr float kPi = 3.14159265358979323846f;
 
 bool recording() { return g_recorder != nullptr; }
@@ -123,7 +128,7 @@ ContextResources makeResources() {
     glGenBuffers(1, &r.vbo);
     glBindVertexArray(r.vao);
     glBindBuffer(GL_ARRAY_BUFFER, r.vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 3 * (kEllipseSegments + 2), nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 3 * kVertexCapacity, nullptr, GL_DYNAMIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindVertexArray(static_cast<GLuint>(previousVao));
@@ -272,6 +277,34 @@ void ofDrawLine(const glm::vec3& a, const glm::vec3& b) {
     const float v[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
     submit(GL_LINES, v, 2);
 }
+
+namespace kit {
+void drawLines(const glm::vec3* points, int pointCount) {
+    if (points == nullptr || pointCount < 2) return;
+    pointCount &= ~1;
+    if (recording()) {
+        for (int i = 0; i < pointCount; i += 2) {
+            kit::DrawEvent e;
+            e.kind = kit::DrawEvent::Kind::Line;
+            e.a = points[i];
+            e.b = points[i + 1];
+            record(e);
+        }
+    }
+    if (!drawingToGl()) return;
+    // Sent in chunks that fit the shared vertex buffer.
+    std::array<float, 3 * kVertexCapacity> v{};
+    for (int start = 0; start < pointCount; start += kVertexCapacity) {
+        const int n = std::min(kVertexCapacity, pointCount - start);
+        for (int i = 0; i < n; ++i) {
+            v[3 * i + 0] = points[start + i].x;
+            v[3 * i + 1] = points[start + i].y;
+            v[3 * i + 2] = points[start + i].z;
+        }
+        submit(GL_LINES, v.data(), n);
+    }
+}
+}  // namespace kit
 
 void ofDrawCircle(float x, float y, float r) { ofDrawEllipse(x, y, 2.0f * r, 2.0f * r); }
 

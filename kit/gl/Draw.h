@@ -45,6 +45,10 @@ inline float ofLerp(float start, float stop, float amount) { return start + (sto
 
 namespace kit {
 
+// Many lines in one go, as ofDrawLine(points[2i], points[2i + 1]) for each
+// pair would draw them, in one GL draw call. Recorded as separate lines.
+void drawLines(const glm::vec3* points, int pointCount);
+
 // Screen set-up: a perspective view in which z = 0 maps one to one to pixels,
 // origin top left, y down. `flipY` is for drawing into a framebuffer, so that
 // its texture keeps row 0 at the picture's top. Resets the matrix stack.

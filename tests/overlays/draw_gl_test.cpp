@@ -64,6 +64,32 @@ TEST_F(DrawGlTest, ScreenLineLandsAtItsPixelsFromTheTopLeft) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(DrawGlTest, BatchedLinesDrawEveryPairAndRecordEachLine) {
+    glReadBuffer(GL_BACK);
+    kit::setupScreen(kW, kH, false);
+    ofSetColor(255, 255, 0);
+    // More pairs than one vertex buffer holds, so the batch is split.
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 100; ++i) {
+        const float y = 2.5f + static_cast<float>(i % 30);
+        points.push_back({1.5f + static_cast<float>(i / 30) * 16, y, 0});
+        points.push_back({12.5f + static_cast<float>(i / 30) * 16, y, 0});
+    }
+    {
+        kit::DrawRecorder rec(true);
+        kit::drawLines(points.data(), static_cast<int>(points.size()));
+        ASSERT_EQ(rec.lines().size(), 100u);
+        EXPECT_EQ(rec.lines()[99].a, points[198]);
+    }
+    const auto px = readPixels();
+    for (int i : {0, 29, 64, 99}) {
+        SCOPED_TRACE(i);
+        const int x = 6 + (i / 30) * 16, y = 2 + i % 30;
+        EXPECT_EQ(at(px, x, kH - 1 - y)[0], 255);
+        EXPECT_EQ(at(px, x, kH - 1 - y)[1], 255);
+    }
+}
+
 TEST_F(DrawGlTest, FilledAndOutlinedCirclesThroughTheMatrixStack) {
     glReadBuffer(GL_BACK);
     kit::setupScreen(kW, kH, false);
