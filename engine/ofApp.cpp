@@ -1,5 +1,13 @@
 #include "engine/ofApp.h"
 
+#include <GL/glew.h>
+
+#include <string>
+
+#include "engine/DelayRings.h"
+#include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
+
 bool fullScreenKeyRequest = false;
 
 ofApp::ofApp() = default;
@@ -9,6 +17,12 @@ void ofApp::setup() {
     ofSetFrameRate(30);
     ofBackground(0, 255);
     ofHideCursor();
+    allocateFramebuffers(processingWidth, processingHeight);
+    block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
+    setupOverlays();
+    shader1.load("shadersGL3/shader1");
+    shader2.load("shadersGL3/shader2");
+    shader3.load("shadersGL3/shader3");
 }
 
 void ofApp::update() {
@@ -17,13 +31,49 @@ void ofApp::update() {
         fullScreenKeyRequest = false;
     }
     if (gui->fullScreenToggleRequest) ofToggleFullscreen();
+    advanceLfoPhases();
     if (gui->appWindowReshapeRequest) {
         ofSetWindowShape(gui->appWidth, gui->appHeight);
         ofSetWindowPosition(gui->appXPosition, gui->appYPosition);
     }
+    if (gui->processingSizeChangeRequest) applyProcessingSizeRequest();
 }
 
-void ofApp::draw() {}
+void ofApp::applyProcessingSizeRequest() {
+    const int xRes = gui->processingXRes;
+    const int yRes = gui->processingYRes;
+    // A size the framebuffers cannot take would leave the engine with no
+    // picture at all: keep the one it has.
+    const int limit = kit::gl::maxTextureSize();
+    if (xRes <= 0 || yRes <= 0 || (limit > 0 && (xRes > limit || yRes > limit))) {
+        kit::consoleLine("processing resolution " + std::to_string(xRes) + " x " + std::to_string(yRes) +
+                         " refused: width and height must be from 1 to " + std::to_string(limit > 0 ? limit : 16384) +
+                         "; keeping " + std::to_string(static_cast<int>(processingWidth)) + " x " +
+                         std::to_string(static_cast<int>(processingHeight)));
+        return;
+    }
+    kit::consoleLine("B E G I N changing Processing Resolution");
+    processingWidth = static_cast<float>(xRes);
+    processingHeight = static_cast<float>(yRes);
+    kit::consoleLine("reallocating the framebuffers");
+    allocateFramebuffers(processingWidth, processingHeight);
+    kit::consoleLine("resizing input1 w/in changeProcRes");
+    kit::consoleLine("resizing input2 w/in changeProcRes");
+    kit::consoleLine("F I N I S H E D changing processing resolution");
+    block3GeometryTexture.clear();
+    block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
+    evaluation.rewriteSizeRanges(processingWidth, processingHeight);
+}
+
+void ofApp::draw() {
+    evaluation.evaluate(*gui);
+    renderPass1();
+    renderPass2();
+    renderPass3();
+    drawOutputLayout();
+    storeFramesInRings();
+    kit::gl::reportErrors("the output window's draw");
+}
 
 void ofApp::keyPressed(int key) {
     if (key == 'f') fullScreenKeyRequest = !fullScreenKeyRequest;

@@ -1,12 +1,18 @@
 #pragma once
 // ofApp: the output window's application, the video engine. It reads the
 // control state through `gui` every frame and never writes it.
+#include <array>
 #include <memory>
+
+#include <glm/vec2.hpp>
 
 #include "app/GuiApp.h"
 #include "engine/eval/ParameterEvaluation.h"
 #include "engine/overlays/Overlays.h"
 #include "kit/core/app.h"
+#include "kit/video/ofVideoGrabber.h"
+#include "kit/gl/ofFbo.h"
+#include "kit/gl/ofShader.h"
 
 // Flipped by the 'f' key, consumed by the next update.
 extern bool fullScreenKeyRequest;
@@ -24,6 +30,27 @@ public:
     std::shared_ptr<GuiApp> gui;
 
     // ---- capture inputs (engine/capture/) --------------------------------
+    // Capture sizes by resolution index: setup fills 0..6; 7 stands for the
+    // input's own custom size; 8..11 stay (0, 0).
+    std::array<glm::vec2, 12> resolutionPresets{};
+    ofVideoGrabber input1Grabber, input2Grabber;
+    // The input fit: capture pixels per processing pixel, and how far the
+    // fitted picture overhangs the processing frame on each side.
+    glm::vec2 input1Crib{0, 0};
+    float input1Scaler = 1.0f;
+    glm::vec2 input2Crib{0, 0};
+    float input2Scaler = 1.0f;
+
+    void fillResolutionPresets();
+    // Closes and reopens input1Grabber or input2Grabber.
+    void setupCaptureInput(int deviceId, int resolutionIndex, ofVideoGrabber& grabber);
+    // Leaves the outputs as they were when the sizes cannot be compared.
+    static void computeInputFit(float inputWidth, float inputHeight, float processingW, float processingH, float& scaler,
+                                float& cribX, float& cribY);
+    // The capture steps of update, in update's order:
+    void updateInputChangeRequests();      // after the window reshape
+    void refitInputsToProcessingSize();    // processing-size change, after allocateFramebuffers
+    void updateGrabbers();                 // last
 
     // ---- parameter evaluation and oscillators (engine/eval/) -------------
     // Range constants, oscillator phases and the three passes' uniform tables.
@@ -46,4 +73,37 @@ public:
     void drawBlock2Overlays(float fboWidth, float fboHeight);
 
     // ---- framebuffers, delay rings, passes and layouts (engine/) ---------
+    // The size of every framebuffer and of the pass-3 geometry texture; it
+    // changes only through the processing-size request.
+    float processingWidth = 1280.0f;
+    float processingHeight = 720.0f;
+
+    ofFbo block1Fbo, block2Fbo, block3Fbo;
+    ofShader shader1, shader2, shader3;
+
+    // Allocates the three blocks and both rings at width x height (truncated)
+    // and clears all of them to opaque black.
+    void allocateFramebuffers(float width, float height);
+    // Update step: applies a raised processing-size request.
+    void applyProcessingSizeRequest();
+
+    // The three passes of draw, in order (engine/Passes.cpp).
+    void renderPass1();
+    void renderPass2();
+    void renderPass3();
+    // Step 4 of each pass: every uniform and input texture of its program.
+    void setPass1Uniforms();
+    void setPass2Uniforms();
+    void setPass3Uniforms();
+    // Pass 1's channel `which` (1 or 2) from its source table.
+    void setChannelSource(const ofShader& shader, int which, int source);
+
+    // Output layouts (engine/Layouts.cpp).
+    void drawOutputLayout();
+    void drawFboFitted(const ofFbo& fbo, glm::vec2 box);
+    void drawFboFittedAt(const ofFbo& fbo, glm::vec2 box, int xOffset, int yOffset);
+
+    // End of draw: stores blocks 1 and 2 in the rings, advances the counter,
+    // clears the blocks and serves the ring clear requests.
+    void storeFramesInRings();
 };

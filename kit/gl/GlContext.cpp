@@ -1,6 +1,7 @@
 #include "kit/gl/GlContext.h"
 
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -170,6 +171,16 @@ GLuint blackTexture() {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
     return r->black;
+}
+
+int reportErrors(const char* where) {
+    if (current() == nullptr) return 0;
+    int count = 0;
+    for (GLenum err = glGetError(); err != GL_NO_ERROR && count < 16; err = glGetError()) {
+        ++count;
+        kit::log(OF_LOG_ERROR, "gl", std::string("GL error ") + std::to_string(err) + " in " + where);
+    }
+    return count;
 }
 
 int maxTextureSize() {

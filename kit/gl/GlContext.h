@@ -42,6 +42,10 @@ GLuint blackTexture();
 // the current colour.
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h);
 
+// Logs any GL errors pending in the current context, naming `where`, and
+// returns how many there were.
+int reportErrors(const char* where);
+
 // Largest texture edge the current context accepts (0 without a context).
 int maxTextureSize();
 

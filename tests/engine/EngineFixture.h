@@ -1,0 +1,60 @@
+#pragma once
+// An output application on the shared hidden window, with probe programs in
+// place of the real shaders, at a small processing size. Inputs are off
+// unless a test installs the solid-colour capture backend.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "app/GuiApp.h"
+#include "engine/DelayRings.h"
+#include "engine/ofApp.h"
+#include "kit/video/ofVideoGrabber.h"
+#include "tests/support/TestSupport.h"
+
+namespace enginetest {
+
+// Pass 1 probe. Mode from ch1GeoOverflow:
+//   0: (fb1MixAmount / 2, geometry.r, fb1TemporalFilter.r) - the frame marker
+//   1: ch1Tex at the centre     2: ch2Tex at the centre
+//   3: (ch1Dim / 255, ch1Scaler / 4 + ch1Crib.y / 255)
+extern const char* kProbeVert;
+extern const char* kProbe1Frag;
+// Pass 2 probe. Mode from block2InputGeoOverflow:
+//   0: (fb2MixAmount / 2, geometry.r, fb2TemporalFilter.r)
+//   1: block2InputTex at the centre
+//   2: (block2InputDim / 255, block2InputScaler / 4)
+extern const char* kProbe2Frag;
+// Pass 3 probe: (block1Output.r, block2Output.r, center.x / 255).
+extern const char* kProbe3Frag;
+
+// A capture backend whose device 0 shows solid red (32 x 24) and device 1
+// solid green (16 x 16).
+void installSolidCaptureBackend();
+void removeCaptureBackend();
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // One frame as the kit's loop serves it: update, then draw.
+    void frame();
+    // The frame just drawn, as stored in the feedback-1 or -2 ring.
+    std::vector<unsigned char> lastStored(int ring) const;
+    Rgba lastStoredCentre(int ring) const;
+    Rgba centreOf(const ofFbo& fbo) const;
+    std::vector<unsigned char> read(const ofFbo& fbo) const;
+    bool allBlack(const ofFbo& fbo) const;
+
+    int width = 64, height = 36;
+    std::unique_ptr<testsupport::TempDataRoot> root;
+    std::shared_ptr<GuiApp> gui;
+    std::shared_ptr<ofApp> app;
+};
+
+}  // namespace enginetest

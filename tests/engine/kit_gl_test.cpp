@@ -1,0 +1,266 @@
+// The kit's GL objects on a real (software) context: uploads with padded
+// rows, upright copies through framebuffers, the lasting colour, programs
+// that fail to load, sizes that cannot be allocated.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "kit/core/log.h"
+#include "kit/gl/Draw.h"
+#include "kit/gl/ofFbo.h"
+#include "kit/gl/ofShader.h"
+#include "kit/gl/ofTexture.h"
+#include "tests/support/TestSupport.h"
+
+using enginetest::pixelAt;
+
+namespace {
+
+std::vector<unsigned char> readBack(const ofFbo& fbo) {
+    std::vector<unsigned char> px(static_cast<size_t>(fbo.getWidth() * fbo.getHeight() * 4));
+    EXPECT_TRUE(fbo.readPixels(px.data()));
+    return px;
+}
+
+// A w x h RGB picture, top half red and bottom half blue, rows padded to
+// `stride` bytes with garbage.
+std::vector<unsigned char> topRedBottomBlue(int w, int h, int stride) {
+    std::vector<unsigned char> px(static_cast<size_t>(stride * h), 77);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = &px[static_cast<size_t>(y * stride + x * 3)];
+            const bool top = y < h / 2;
+            p[0] = top ? 255 : 0;
+            p[1] = 0;
+            p[2] = top ? 0 : 255;
+        }
+    return px;
+}
+
+class KitGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_GL();
+        kit::resetDrawState();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override {
+        if (enginetest::glWindow()) {
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            kit::resetDrawState();
+        }
+    }
+};
+
+TEST_F(KitGl, UploadsAnyRowStrideAndKeepsRowZeroOnTopThroughCopies) {
+    // Tightly packed, padded to 4 bytes, and a stride GL cannot describe.
+    for (int stride : {5 * 3, 16, 17, 24}) {
+        SCOPED_TRACE(stride);
+        const int w = 5, h = 4;
+        auto pixels = topRedBottomBlue(w, h, stride);
+        ofTexture tex;
+        tex.loadData(pixels.data(), w, h, GL_RGB, stride);
+        ASSERT_TRUE(tex.isAllocated());
+        EXPECT_EQ(tex.getWidth(), 5.0f);
+
+        ofFbo a, b;
+        a.allocate(w, h);
+        b.allocate(w, h);
+        a.begin();
+        ofClear(0, 0, 0, 255);
+        tex.draw(0, 0);
+        a.end();
+        b.begin();  // a second copy must stay upright too
+        ofClear(0, 0, 0, 255);
+        a.draw(0, 0);
+        b.end();
+        for (const ofFbo* f : {&a, &b}) {
+            auto px = readBack(*f);
+            auto top = pixelAt(px, w, 2, 0);
+            auto bottom = pixelAt(px, w, 2, h - 1);
+            EXPECT_EQ(top.r, 255);
+            EXPECT_EQ(top.b, 0);
+            EXPECT_EQ(bottom.r, 0);
+            EXPECT_EQ(bottom.b, 255);
+            EXPECT_EQ(top.a, 255);
+        }
+    }
+}
+
+TEST_F(KitGl, ReloadingTheSameSizeKeepsTheTextureObject) {
+    auto pixels = topRedBottomBlue(8, 8, 24);
+    ofTexture tex;
+    tex.loadData(pixels.data(), 8, 8, GL_RGB);
+    const unsigned id = tex.getTextureId();
+    tex.loadData(pixels.data(), 8, 8, GL_RGB);
+    EXPECT_EQ(tex.getTextureId(), id);
+    tex.clear();
+    EXPECT_FALSE(tex.isAllocated());
+    EXPECT_EQ(tex.getWidth(), 0.0f);
+}
+
+TEST_F(KitGl, TextureDrawsAreMultipliedByTheLastingColour) {
+    const std::vector<unsigned char> white(4 * 4 * 4, 255);
+    ofTexture tex;
+    tex.loadData(white.data(), 4, 4, GL_RGBA);
+    ofFbo fbo;
+    fbo.allocate(4, 4);
+    ofSetColor(255, 128, 0);
+    fbo.begin();
+    ofClear(0, 0, 0, 255);
+    tex.draw(0, 0);
+    fbo.end();
+    auto p = pixelAt(readBack(fbo), 4, 1, 1);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_NEAR(p.g, 128, 1);
+    EXPECT_EQ(p.b, 0);
+}
+
+TEST_F(KitGl, StretchedDrawFillsTheGivenRectangleOnly) {
+    const std::vector<unsigned char> white(2 * 2 * 4, 255);
+    ofTexture tex;
+    tex.loadData(white.data(), 2, 2, GL_RGBA);
+    ofFbo fbo;
+    fbo.allocate(16, 8);
+    fbo.begin();
+    ofClear(0, 0, 0, 255);
+    tex.draw(4, 2, 8, 4);  // x 4..12, y 2..6
+    fbo.end();
+    auto px = readBack(fbo);
+    EXPECT_EQ(pixelAt(px, 16, 4, 2).r, 255);
+    EXPECT_EQ(pixelAt(px, 16, 11, 5).r, 255);
+    EXPECT_EQ(pixelAt(px, 16, 3, 2).r, 0);
+    EXPECT_EQ(pixelAt(px, 16, 12, 2).r, 0);
+    EXPECT_EQ(pixelAt(px, 16, 4, 1).r, 0);
+    EXPECT_EQ(pixelAt(px, 16, 4, 6).r, 0);
+}
+
+TEST_F(KitGl, BadSizesAreReportedAndLeaveObjectsUnallocated) {
+    kit::ConsoleCapture console;
+    for (auto [w, h] : {std::pair{0, 10}, std::pair{10, -1}, std::pair{1 << 20, 4}}) {
+        ofFbo fbo;
+        fbo.allocate(w, h);
+        EXPECT_FALSE(fbo.isAllocated());
+        fbo.begin();  // all no-ops
+        ofClear(0, 0, 0, 255);
+        fbo.end();
+        fbo.draw(0, 0);
+        ofTexture tex;
+        tex.allocate(w, h);
+        EXPECT_FALSE(tex.isAllocated());
+    }
+    EXPECT_TRUE(console.contains("cannot allocate a framebuffer of 0 x 10"));
+    EXPECT_TRUE(console.contains("cannot allocate a texture of 1048576 x 4"));
+}
+
+TEST_F(KitGl, FramebufferEndRestoresTheOuterTargetAndView) {
+    ofFbo outer, inner;
+    outer.allocate(8, 8);
+    inner.allocate(4, 4);
+    outer.begin();
+    ofClear(0, 0, 0, 255);
+    inner.begin();
+    ofClear(255, 255, 255, 255);
+    inner.end();
+    inner.draw(2, 2);  // back in the outer framebuffer's 8 x 8 view
+    outer.end();
+    auto px = readBack(outer);
+    EXPECT_EQ(pixelAt(px, 8, 2, 2).r, 255);
+    EXPECT_EQ(pixelAt(px, 8, 5, 5).r, 255);
+    EXPECT_EQ(pixelAt(px, 8, 1, 1).r, 0);
+    EXPECT_EQ(pixelAt(px, 8, 6, 6).r, 0);
+}
+
+const char* kVert = R"(#version 150
+in vec4 position;
+in vec2 texcoord;
+uniform mat4 modelViewProjectionMatrix;
+out vec2 uv;
+void main() { uv = texcoord; gl_Position = modelViewProjectionMatrix * position; }
+)";
+const char* kFrag = R"(#version 150
+uniform sampler2D tex0;
+uniform sampler2D other;
+uniform vec3 tint;
+in vec2 uv;
+out vec4 outputColor;
+void main() { outputColor = vec4(texture(tex0, uv).rgb * tint + texture(other, uv).rgb, 1.0); }
+)";
+
+TEST_F(KitGl, ProgramsTakeUniformsIgnoreUnknownNamesAndSampleBlackForEmptyTextures) {
+    ofShader shader;
+    ASSERT_TRUE(shader.setupShaderFromSource(kVert, kFrag, "probe"));
+    const std::vector<unsigned char> white(4 * 4 * 4, 255);
+    ofTexture geometry, empty;
+    geometry.loadData(white.data(), 4, 4, GL_RGBA);
+    ofFbo fbo;
+    fbo.allocate(4, 4);
+    fbo.begin();
+    ofClear(0, 0, 0, 255);
+    shader.begin();
+    shader.setUniform3f("tint", 0.0f, 1.0f, 0.0f);
+    shader.setUniform1f("noSuchUniform", 3.0f);
+    shader.setUniformTexture("other", empty, 3);
+    geometry.draw(0, 0);
+    shader.end();
+    fbo.end();
+    auto p = pixelAt(readBack(fbo), 4, 1, 1);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_EQ(p.g, 255);
+    EXPECT_EQ(p.b, 0);
+}
+
+TEST_F(KitGl, AProgramThatFailsToLoadIsReportedAndDoesNothing) {
+    testsupport::TempDataRoot root;
+    root.write("shadersGL3/broken.vert", kVert);
+    root.write("shadersGL3/broken.frag", "#version 150\nvoid main() { this is not glsl }\n");
+    kit::ConsoleCapture console;
+    for (const char* name : {"shadersGL3/missing", "shadersGL3/broken"}) {
+        ofShader shader;
+        EXPECT_FALSE(shader.load(name));
+        EXPECT_FALSE(shader.isLoaded());
+        shader.begin();
+        shader.setUniform1f("tint", 1.0f);
+        shader.setUniform4f("x", 1, 2, 3, 4);
+        shader.setUniformTexture("other", ofTexture{}, 2);
+        shader.end();
+        EXPECT_EQ(shader.getUniformLocation("tint"), -1);
+    }
+    EXPECT_TRUE(console.contains("missing.vert"));
+    EXPECT_TRUE(console.contains("broken.frag does not compile"));
+}
+
+TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {
+    REQUIRE_GL();
+    ofGLFWWindowSettings s;
+    s.setSize(64, 64);
+    s.visible = false;
+    auto second = ofCreateWindow(s);
+    kit::setCurrentWindow(second.get());
+    second->makeCurrent();
+    ofTexture tex;
+    ofFbo fbo;
+    tex.allocate(8, 8);
+    fbo.allocate(8, 8);
+    ofShader shader;
+    ASSERT_TRUE(shader.setupShaderFromSource(kVert, kFrag, "probe"));
+    ASSERT_TRUE(tex.isAllocated());
+    // Back on the shared window: releasing the second context's objects from
+    // here must not delete this context's objects of the same names.
+    ofTexture mine;
+    enginetest::glWindow();
+    mine.allocate(8, 8);
+    second.reset();  // the second context is gone
+    enginetest::glWindow();
+    tex.clear();
+    fbo.clear();
+    shader.unload();
+    EXPECT_TRUE(mine.isAllocated());
+    EXPECT_TRUE(glIsTexture(mine.getTextureId()));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
