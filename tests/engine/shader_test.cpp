@@ -1,0 +1,544 @@
+// The three shader programs of the data folder, run directly on small
+// framebuffers: they compile and link, pass a picture through untouched in
+// the neutral state, each control does what its label says, and no uniform
+// value makes them write NaN or infinity.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "app/GuiApp.h"
+#include "engine/eval/ParameterEvaluation.h"
+#include "kit/gl/Draw.h"
+#include "kit/gl/ofFbo.h"
+#include "kit/gl/ofShader.h"
+#include "kit/gl/ofTexture.h"
+
+namespace {
+
+constexpr int W = 64;
+constexpr int H = 36;
+
+struct Colour {
+    float r, g, b;
+};
+
+// RGBA8 picture from a function of the pixel (row 0 on top).
+using Pattern = std::function<Colour(int x, int y)>;
+
+std::vector<unsigned char> bytes(const Pattern& f, int w, int h) {
+    std::vector<unsigned char> px(static_cast<std::size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Colour c = f(x, y);
+            unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 4)];
+            p[0] = static_cast<unsigned char>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f));
+            p[1] = static_cast<unsigned char>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f));
+            p[2] = static_cast<unsigned char>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255.0f));
+            p[3] = 255;
+        }
+    return px;
+}
+
+Pattern solid(float r, float g, float b) {
+    return [=](int, int) { return Colour{r, g, b}; };
+}
+
+// Every pixel different: red across, green down, blue a checker.
+Colour testCard(int x, int y) {
+    return Colour{static_cast<float>(x) / (W - 1), static_cast<float>(y) / (H - 1), ((x / 4 + y / 4) % 2) ? 0.8f : 0.2f};
+}
+
+// Float read-back of the picture a program drew.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<float> px;
+    Colour at(int x, int y) const {
+        const float* p = &px[static_cast<std::size_t>((y * w + x) * 4)];
+        return Colour{p[0], p[1], p[2]};
+    }
+    float alpha(int x, int y) const { return px[static_cast<std::size_t>((y * w + x) * 4 + 3)]; }
+};
+
+// Every int uniform the passes take from the control state unchanged.
+const std::vector<std::string>& switchNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const char* field : {"GeoOverflow", "HMirror", "VMirror", "HFlip", "VFlip", "RotateMode", "HueInvert",
+                                  "SaturationInvert", "BrightInvert", "RGBInvert", "Solarize", "KeyOrder", "MixType",
+                                  "MixOverflow", "ColorizeSwitch", "ColorizeHSB_RGB", "KeyOutlineSwitch"})
+            for (const char* prefix : {"ch1", "ch2", "fb1", "fb2", "block2Input", "block1", "block2", "final"})
+                n.push_back(std::string(prefix) + field);
+        n.push_back("matrixMixType");
+        n.push_back("matrixMixOverflow");
+        return n;
+    }();
+    return names;
+}
+
+std::string dataPath(const std::string& name) { return std::string(SYNTH_DATA_DIR) + "/" + name; }
+
+struct Programs {
+    ofShader pass[3];
+};
+
+// Loaded once for the whole suite: a compile costs about 100 ms on llvmpipe.
+Programs& programs() {
+    static std::unique_ptr<Programs> p = [] {
+        auto made = std::make_unique<Programs>();
+        for (int i = 0; i < 3; ++i) made->pass[i].load(dataPath("shadersGL3/shader" + std::to_string(i + 1)));
+        return made;
+    }();
+    return *p;
+}
+
+class ShaderPasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_GL();
+        kit::resetDrawState();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        evaluation.rewriteSizeRanges(W, H);
+    }
+    void TearDown() override {
+        if (enginetest::glWindow() != nullptr) {
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+
+    std::unique_ptr<ofTexture> texture(const Pattern& f, int w = W, int h = H) {
+        auto t = std::make_unique<ofTexture>();
+        std::vector<unsigned char> px = bytes(f, w, h);
+        t->loadData(px.data(), w, h, GL_RGBA);
+        return t;
+    }
+
+    // Uploads the evaluated table of `pass` from `gui`, then the ints the
+    // test sets by name.
+    void upload(const ofShader& s, int pass) {
+        evaluation.evaluate(gui);
+        for (const UniformValue& u : evaluation.passTable(pass)) {
+            switch (u.type) {
+                case UniformType::F1: s.setUniform1f(u.name, u.v[0]); break;
+                case UniformType::F2: s.setUniform2f(u.name, u.v[0], u.v[1]); break;
+                case UniformType::F3: s.setUniform3f(u.name, u.v[0], u.v[1], u.v[2]); break;
+                case UniformType::F4: s.setUniform4f(u.name, u.v[0], u.v[1], u.v[2], u.v[3]); break;
+                case UniformType::I1: s.setUniform1i(u.name, u.i); break;
+            }
+        }
+        s.setUniform2f("processingDim", W, H);
+        s.setUniform2f("center", W * 0.5f, H * 0.5f);
+        // Programs keep their uniforms: every switch back to off first.
+        for (const std::string& name : switchNames()) s.setUniform1i(name, 0);
+        for (const auto& [name, value] : ints) s.setUniform1i(name, value);
+    }
+
+    // Pass 1 or 2: `input` as channel 1 (pass 1, channel 2 from `second`) or
+    // as the block-2 input (pass 2); `geometry` is the delayed feedback frame.
+    // Pass 3: `input` is block 1 and `second` block 2.
+    Picture run(int pass, const ofTexture& input, const ofTexture* second = nullptr, const ofTexture* geometry = nullptr,
+                const ofTexture* temporal = nullptr) {
+        const ofShader& s = programs().pass[pass];
+        EXPECT_TRUE(s.isLoaded());
+        auto blank = texture(solid(0, 0, 0));
+        const ofTexture& geo = geometry != nullptr ? *geometry : *blank;
+        const ofTexture& prev = temporal != nullptr ? *temporal : geo;
+        ofFbo target;
+        target.allocate(W, H, GL_RGBA32F);
+        target.begin();
+        ofClear(0, 0, 0, 0);
+        s.begin();
+        upload(s, pass);
+        auto setSource = [&](const char* prefix, const ofTexture& t, int unit) {
+            const std::string p(prefix);
+            s.setUniformTexture(p + "Tex", t, unit);
+            s.setUniform2f(p + "Dim", t.getWidth(), t.getHeight());
+            s.setUniform1f(p + "Scaler", sourceScaler);
+            s.setUniform2f(p + "Crib", sourceCrib[0], sourceCrib[1]);
+        };
+        if (pass == 0) {
+            s.setUniformTexture("fb1TemporalFilter", prev, 1);
+            setSource("ch1", input, 2);
+            setSource("ch2", second != nullptr ? *second : *blank, 3);
+        } else if (pass == 1) {
+            s.setUniformTexture("fb2TemporalFilter", prev, 5);
+            setSource("block2Input", input, 6);
+        } else {
+            s.setUniformTexture("block2Output", second != nullptr ? *second : *blank, 8);
+            s.setUniformTexture("block1Output", input, 9);
+        }
+        if (tweak) tweak(s);
+        geo.draw(0, 0);
+        s.end();
+        target.end();
+
+        // The framebuffer's texture keeps row 0 at the picture's top, and
+        // glReadPixels starts at row 0.
+        Picture out{W, H, std::vector<float>(static_cast<std::size_t>(W * H * 4))};
+        GLint saved = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &saved);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.getId());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_FLOAT, out.px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(saved));
+        return out;
+    }
+
+    GuiApp gui;
+    ParameterEvaluation evaluation;
+    std::vector<std::pair<std::string, int>> ints;
+    std::function<void(const ofShader&)> tweak;  // last word on the uniforms
+    float sourceScaler = 1.0f;
+    float sourceCrib[2] = {0.0f, 0.0f};
+};
+
+void expectNear(const Colour& got, const Colour& want, float tol, const std::string& what) {
+    EXPECT_NEAR(got.r, want.r, tol) << what;
+    EXPECT_NEAR(got.g, want.g, tol) << what;
+    EXPECT_NEAR(got.b, want.b, tol) << what;
+}
+
+void expectPicture(const Picture& p, const Pattern& want, float tol, const std::string& what) {
+    int bad = 0;
+    for (int y = 0; y < H && bad < 5; ++y)
+        for (int x = 0; x < W && bad < 5; ++x) {
+            Colour g = p.at(x, y), w = want(x, y);
+            if (std::fabs(g.r - w.r) > tol || std::fabs(g.g - w.g) > tol || std::fabs(g.b - w.b) > tol) {
+                ++bad;
+                ADD_FAILURE() << what << " at (" << x << ", " << y << "): got " << g.r << " " << g.g << " " << g.b
+                              << ", want " << w.r << " " << w.g << " " << w.b;
+            }
+        }
+}
+
+TEST_F(ShaderPasses, AllThreeCompileAndLink) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(programs().pass[i].isLoaded()) << "shader" << i + 1;
+        EXPECT_GE(programs().pass[i].getUniformLocation("processingDim"), 0);
+    }
+    EXPECT_GE(programs().pass[0].getUniformLocation("fb1KeyOutlineColor"), 0);
+    EXPECT_GE(programs().pass[1].getUniformLocation("fb2TemporalFilter2Resonance"), 0);
+    EXPECT_GE(programs().pass[2].getUniformLocation("bgRGBIntoFgBlue"), 0);
+    EXPECT_GE(programs().pass[2].getUniformLocation("center"), 0);
+}
+
+// Every uniform a pass is given must exist in its program, or its setting
+// would silently do nothing.
+TEST_F(ShaderPasses, EveryEvaluatedUniformIsReadByItsProgram) {
+    for (int pass = 0; pass < 3; ++pass)
+        for (const UniformValue& u : evaluation.passTable(pass))
+            EXPECT_GE(programs().pass[pass].getUniformLocation(u.name), 0) << "shader" << pass + 1 << " " << u.name;
+}
+
+TEST_F(ShaderPasses, NeutralStatePassesThePictureThrough) {
+    auto card = texture(testCard);
+    const float step = 1.0f / 255.0f + 1e-4f;
+    expectPicture(run(0, *card), testCard, step, "block 1 shows channel 1");
+    expectPicture(run(1, *card), testCard, step, "block 2 shows its input");
+    expectPicture(run(2, *card), testCard, step, "block 3 shows block 1");
+    // The same with the geometry program's own first-frame values: nothing set.
+    Picture p = run(0, *card);
+    EXPECT_FLOAT_EQ(p.alpha(3, 3), 1.0f);
+}
+
+TEST_F(ShaderPasses, ChannelFitMapsProcessingPixelsToCapturePixels) {
+    // A capture half the size: each capture pixel covers two processing pixels.
+    auto small = texture([](int x, int) { return (x % 2) ? Colour{1, 1, 1} : Colour{0, 0, 0}; }, W / 2, H / 2);
+    sourceScaler = 0.5f;
+    Picture p = run(0, *small);
+    // Processing pixel x samples the capture at (x + 0.5) / 2, blended
+    // linearly between the capture's pixel centres.
+    for (int x = 1; x < W - 1; ++x) {
+        const double t = (x + 0.5) * 0.5 - 0.5;
+        const int i0 = static_cast<int>(std::floor(t));
+        const double f = t - i0;
+        const double want = (1 - f) * (i0 % 2) + f * ((i0 + 1) % 2);
+        EXPECT_NEAR(p.at(x, 10).r, want, 0.01) << x;
+    }
+    // No picture (an input that is not open): black, not garbage.
+    ofTexture none;
+    Picture dark = run(0, none);
+    expectNear(dark.at(10, 10), {0, 0, 0}, 1e-6f, "unopened input");
+}
+
+struct EffectCase {
+    const char* what;
+    int pass;
+    std::function<void(GuiApp&, std::vector<std::pair<std::string, int>>&)> set;
+    Pattern first;   // channel 1 / block-2 input / block 1
+    Pattern second;  // channel 2 / block 2 (or empty)
+    Pattern feedback;
+    Pattern expected;
+    float tolerance;
+};
+
+Colour stripes4(int x, int) { return ((x / 4) % 2) ? Colour{1, 1, 1} : Colour{0, 0, 0}; }
+Colour halves(int x, int) { return x < W / 2 ? Colour{1, 0, 0} : Colour{0, 0, 1}; }
+Colour greyRamp(int x, int) { return Colour{x / 63.0f, x / 63.0f, x / 63.0f}; }
+
+const float kStep = 1.0f / 255.0f + 2e-3f;
+
+const EffectCase kEffects[] = {
+    {"zoom 2 doubles a stripe's width", 0, [](GuiApp& g, auto&) { g.ch1Adjust.values[2] = 1.0f; }, stripes4, nullptr,
+     nullptr,
+     // Sampling at the centre + (p - centre) / 2: 8-pixel stripes about x = 32.
+     [](int x, int) {
+         int src = static_cast<int>(std::floor(32.0 + (x + 0.5 - 32.0) / 2.0));
+         return stripes4(src, 0);
+     },
+     0.51f},
+    {"x displace moves the picture right", 0, [](GuiApp& g, auto&) { g.ch1Adjust.values[0] = 8.0f / W; }, testCard,
+     nullptr, nullptr, [](int x, int y) { return testCard(std::max(x - 8, 0), y); }, kStep},
+    {"h flip mirrors the whole frame", 0, [](GuiApp&, auto& i) { i.push_back({"ch1HFlip", 1}); }, testCard, nullptr,
+     nullptr, [](int x, int y) { return testCard(W - 1 - x, y); }, kStep},
+    {"rotate by pi turns the picture over", 0, [](GuiApp& g, auto&) { g.ch1Adjust.values[3] = 1.0f; }, testCard,
+     nullptr, nullptr, [](int x, int y) { return testCard(W - 1 - x, H - 1 - y); }, 0.02f},
+    {"hue invert moves red to cyan", 0, [](GuiApp&, auto& i) { i.push_back({"ch1HueInvert", 1}); },
+     solid(1, 0, 0), nullptr, nullptr, solid(0, 1, 1), kStep},
+    {"RGB invert", 0, [](GuiApp&, auto& i) { i.push_back({"ch1RGBInvert", 1}); }, solid(0.2f, 0.6f, 1.0f), nullptr,
+     nullptr, solid(0.8f, 0.4f, 0.0f), kStep},
+    {"solarize inverts what lies above one half", 0, [](GuiApp&, auto& i) { i.push_back({"ch1Solarize", 1}); },
+     solid(0.8f, 0.3f, 0.5f), nullptr, nullptr, solid(0.2f, 0.3f, 0.5f), kStep},
+    {"brightness invert on block 2's input", 1, [](GuiApp&, auto& i) { i.push_back({"block2InputBrightInvert", 1}); },
+     solid(0.8f, 0.4f, 0.0f), nullptr, nullptr, solid(0.2f, 0.1f, 0.0f), kStep},
+    {"HSB attenuate halves the brightness", 0, [](GuiApp& g, auto&) { g.ch1Adjust.values[6] = -0.5f; },
+     solid(0.8f, 0.4f, 0.2f), nullptr, nullptr, solid(0.4f, 0.2f, 0.1f), kStep},
+    {"posterize to 4 levels", 0,
+     [](GuiApp& g, auto&) { g.ch1Adjust.values[7] = 0.8f; },  // L = 0.2 x 15 + 1 = 4
+     greyRamp, nullptr, nullptr,
+     [](int x, int) {
+         const float levels = (1.0f - 0.8f) * 15.0f + 1.0f;  // as evaluated: just under 4
+         const float v = std::floor(x / 63.0f * levels) * (1.0f / levels);
+         return Colour{v, v, v};
+     },
+     kStep},
+    {"key threshold removes the keyed colour", 0,
+     [](GuiApp& g, auto&) {
+         g.ch2MixAndKey.values[1] = 1.0f;  // key colour red
+         g.ch2MixAndKey.values[4] = 0.3f;  // threshold 0.52
+     },
+     halves, solid(0, 1, 0), nullptr, [](int x, int) { return x < W / 2 ? Colour{0, 1, 0} : Colour{0, 0, 1}; }, kStep},
+    {"key order 1 cuts channel 2's keyed colour out of the mix", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.5f;  // mix 1: all channel 2
+         g.ch2MixAndKey.values[2] = 1.0f;  // key colour green
+         g.ch2MixAndKey.values[4] = 0.3f;
+         i.push_back({"ch2KeyOrder", 1});
+     },
+     solid(1, 0, 0), [](int x, int) { return x < W / 2 ? Colour{0, 1, 0} : Colour{0, 0, 1}; }, nullptr, halves, kStep},
+    {"linear fade at one half", 0, [](GuiApp& g, auto&) { g.ch2MixAndKey.values[0] = 0.25f; }, solid(1, 0, 0),
+     solid(0, 0, 1), nullptr, solid(0.5f, 0, 0.5f), kStep},
+    {"additive mix clamps", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.5f;
+         i.push_back({"ch2MixType", 1});
+     },
+     solid(0.6f, 0.6f, 0.2f), solid(0.6f, 0.2f, 0.2f), nullptr, solid(1.0f, 0.8f, 0.4f), kStep},
+    {"additive mix wraps", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.5f;
+         i.push_back({"ch2MixType", 1});
+         i.push_back({"ch2MixOverflow", 1});
+     },
+     solid(0.6f, 0.6f, 0.2f), solid(0.6f, 0.2f, 0.2f), nullptr, solid(0.2f, 0.8f, 0.4f), kStep},
+    {"additive mix folds over", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.5f;
+         i.push_back({"ch2MixType", 1});
+         i.push_back({"ch2MixOverflow", 2});
+     },
+     solid(0.6f, 0.6f, 0.2f), solid(0.6f, 0.2f, 0.2f), nullptr, solid(0.8f, 0.8f, 0.4f), kStep},
+    {"difference mix", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.5f;
+         i.push_back({"ch2MixType", 2});
+     },
+     solid(0.6f, 0.2f, 0.5f), solid(0.2f, 0.6f, 0.5f), nullptr, solid(0.4f, 0.4f, 0.0f), kStep},
+    {"multiplicative mix", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.5f;
+         i.push_back({"ch2MixType", 3});
+     },
+     solid(0.8f, 0.5f, 1.0f), solid(0.5f, 0.5f, 0.0f), nullptr, solid(0.4f, 0.25f, 0.0f), kStep},
+    {"dodge mix", 0,
+     [](GuiApp& g, auto& i) {
+         g.ch2MixAndKey.values[0] = 0.25f;  // m = 0.5
+         i.push_back({"ch2MixType", 4});
+     },
+     solid(0.3f, 0.5f, 0.8f), solid(1.0f, 0.0f, 1.0f), nullptr, solid(0.6f, 0.5f, 1.0f), kStep},
+    {"feedback mix 1 shows the delayed frame", 0, [](GuiApp& g, auto&) { g.fb1MixAndKey.values[0] = 0.5f; },
+     solid(1, 0, 0), nullptr, testCard, testCard, kStep},
+    {"feedback zoom out shrinks the delayed frame", 0,
+     [](GuiApp& g, auto&) {
+         g.fb1MixAndKey.values[0] = 0.5f;
+         g.fb1Geo1.values[2] = 1.0f;  // z = 1.5
+     },
+     solid(0, 0, 0), nullptr, stripes4,
+     [](int x, int) {
+         int src = static_cast<int>(std::floor(32.0 + (x + 0.5 - 32.0) / 1.5));
+         return stripes4(src, 0);
+     },
+     0.51f},
+    {"feedback hue offset", 1,
+     [](GuiApp& g, auto&) {
+         g.fb2MixAndKey.values[0] = 0.5f;
+         g.fb2Color1.values[0] = 4.0f / 3.0f;  // + 1/3 of the hue circle
+     },
+     solid(0, 0, 0), nullptr, solid(1, 0, 0), solid(0, 1, 0), kStep},
+    {"block 1 v flip", 2, [](GuiApp&, auto& i) { i.push_back({"block1VFlip", 1}); }, testCard, nullptr, nullptr,
+     [](int x, int y) { return testCard(x, H - 1 - y); }, kStep},
+    {"block 1 h mirror reflects the left half", 2, [](GuiApp&, auto& i) { i.push_back({"block1HMirror", 1}); },
+     testCard, nullptr, nullptr, [](int x, int y) { return testCard(x < W / 2 ? x : W - 1 - x, y); }, kStep},
+    {"block 1 toroid overflow wraps a displaced picture", 2,
+     [](GuiApp& g, auto& i) {
+         g.block1Geo.values[0] = 16.0f / W;
+         i.push_back({"block1GeoOverflow", 1});
+     },
+     testCard, nullptr, nullptr, [](int x, int y) { return testCard((x - 16 + W) % W, y); }, kStep},
+    {"block 1 mirror overflow reflects a displaced picture", 2,
+     [](GuiApp& g, auto& i) {
+         g.block1Geo.values[0] = 16.0f / W;
+         i.push_back({"block1GeoOverflow", 2});
+     },
+     testCard, nullptr, nullptr, [](int x, int y) { return testCard(x >= 16 ? x - 16 : 15 - x, y); }, kStep},
+    {"matrix mixer: background red into foreground green", 2,
+     [](GuiApp& g, auto& i) {
+         g.matrixMix.values[3] = 0.5f / 6.0f;  // gain 0.5
+         i.push_back({"matrixMixType", 1});
+     },
+     solid(0.2f, 0.2f, 0.2f), solid(1, 0, 0), nullptr, solid(0.2f, 0.7f, 0.2f), kStep},
+    {"colorize maps brightness bands to RGB colours", 2,
+     [](GuiApp& g, auto& i) {
+         for (int b = 0; b < 5; ++b) g.block1Colorize.values[3 * b + 1] = b / 4.0f;  // green = band / 4
+         i.push_back({"block1ColorizeSwitch", 1});
+         i.push_back({"block1ColorizeHSB_RGB", 1});
+     },
+     greyRamp, nullptr, nullptr, [](int x, int) { return Colour{0, x / 63.0f, 0}; }, kStep},
+    {"final mix 1 shows block 2", 2, [](GuiApp& g, auto&) { g.finalMixAndKey.values[0] = 0.5f; }, solid(1, 0, 0),
+     testCard, nullptr, testCard, kStep},
+};
+
+TEST_F(ShaderPasses, EachControlDoesWhatItsLabelSays) {
+    for (const EffectCase& c : kEffects) {
+        SCOPED_TRACE(c.what);
+        gui.resetAllParameterGroups();
+        ints.clear();
+        c.set(gui, ints);
+        auto first = texture(c.first);
+        std::unique_ptr<ofTexture> second = c.second ? texture(c.second) : nullptr;
+        std::unique_ptr<ofTexture> feedback = c.feedback ? texture(c.feedback) : nullptr;
+        Picture p = run(c.pass, *first, second.get(), feedback.get());
+        expectPicture(p, c.expected, c.tolerance, c.what);
+    }
+}
+
+TEST_F(ShaderPasses, TemporalFilterShowsThePreviousFrame) {
+    auto current = texture(solid(1, 0, 0));
+    auto previous = texture(solid(0, 0, 1));
+    gui.fb1MixAndKey.values[0] = 0.5f;  // all feedback
+    gui.fb1Filters.values[4] = 0.5f;    // temporal filter 1 amount 1: all of the previous frame
+    Picture p = run(0, *current, nullptr, current.get(), previous.get());
+    expectNear(p.at(20, 20), {0, 0, 1}, kStep, "amount 1");
+    gui.fb1Filters.values[4] = 0.25f;  // amount 0.5
+    p = run(0, *current, nullptr, current.get(), previous.get());
+    expectNear(p.at(20, 20), {0.5f, 0, 0.5f}, kStep, "amount 0.5");
+    // Resonance alone pushes the change since the previous frame back in.
+    gui.fb1Filters.values[4] = 0.0f;
+    gui.fb1Filters.values[5] = 1.0f;
+    auto dim = texture(solid(0.5f, 0.5f, 0.5f));
+    auto dimmer = texture(solid(0.25f, 0.25f, 0.25f));
+    p = run(0, *current, nullptr, dim.get(), dimmer.get());
+    expectNear(p.at(20, 20), {0.75f, 0.75f, 0.75f}, kStep, "resonance 1");
+}
+
+TEST_F(ShaderPasses, BlurAndSharpenSpreadAndSteepenAnEdge) {
+    auto edge = texture([](int x, int) { return x < W / 2 ? Colour{0, 0, 0} : Colour{1, 1, 1}; });
+    gui.ch1Adjust.values[10] = 1.0f;   // blur amount 1
+    gui.ch1Adjust.values[11] = 0.2f;   // radius 2.8
+    Picture blurred = run(0, *edge);
+    EXPECT_GT(blurred.at(W / 2 - 2, 10).r, 0.2f);
+    EXPECT_LT(blurred.at(W / 2 + 1, 10).r, 0.8f);
+    EXPECT_NEAR(blurred.at(4, 10).r, 0.0f, kStep);
+    gui.resetAllParameterGroups();
+    auto grey = texture([](int x, int) { return x < W / 2 ? Colour{0.3f, 0.3f, 0.3f} : Colour{0.6f, 0.6f, 0.6f}; });
+    gui.ch1Adjust.values[12] = 1.0f;  // sharpen amount 1
+    Picture sharp = run(0, *grey);
+    EXPECT_LT(sharp.at(W / 2 - 1, 10).r, 0.3f - 0.05f);
+    EXPECT_GT(sharp.at(W / 2, 10).r, 0.6f + 0.05f);
+    EXPECT_NEAR(sharp.at(4, 10).r, 0.3f, kStep);
+}
+
+TEST_F(ShaderPasses, KaleidoscopeMirrorsAboutTheCentre) {
+    gui.ch1Adjust.values[8] = 0.2f;  // floor(4.2) = 4 slices
+    auto card = texture(testCard);
+    Picture p = run(0, *card);
+    // Four mirrored slices with no slice offset: symmetric left-right and up-down.
+    for (int y = 2; y < H / 2; y += 5)
+        for (int x = 2; x < W / 2; x += 5) {
+            expectNear(p.at(x, y), p.at(W - 1 - x, y), 0.02f, "left-right");
+            expectNear(p.at(x, y), p.at(x, H - 1 - y), 0.02f, "up-down");
+        }
+    // And it changed the picture.
+    float most = 0.0f;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) most = std::max(most, std::fabs(p.at(x, y).g - testCard(x, y).g));
+    EXPECT_GT(most, 0.25f);
+}
+
+// Extreme uniforms: every float of every pass at infinities, NaN, huge and
+// tiny values, every int at odd values. Nothing but finite colours in 0..1
+// with alpha 1 may come out.
+TEST_F(ShaderPasses, ExtremeUniformsNeverWriteNaNOrInfinity) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {inf, -inf, nan, 3.0e38f, -3.0e38f, 1.0e-38f, 0.0f, 1.0e6f, -7.5f};
+    const int oddInts[] = {1, -1, 7, 2147483647};
+    auto card = texture(testCard);
+    auto other = texture(solid(0.9f, 0.1f, 0.4f));
+    int runs = 0;
+    for (float v : values) {
+        for (int odd : oddInts) {
+            for (int pass = 0; pass < 3; ++pass) {
+                tweak = [&, pass](const ofShader& s) {
+                    for (const UniformValue& u : evaluation.passTable(pass)) {
+                        switch (u.type) {
+                            case UniformType::F1: s.setUniform1f(u.name, v); break;
+                            case UniformType::F2: s.setUniform2f(u.name, v, v); break;
+                            case UniformType::F3: s.setUniform3f(u.name, v, v, v); break;
+                            case UniformType::F4: s.setUniform4f(u.name, v, v, v, v); break;
+                            case UniformType::I1: s.setUniform1i(u.name, odd); break;
+                        }
+                    }
+                    for (const std::string& n : switchNames()) s.setUniform1i(n, odd);
+                    s.setUniform2f("processingDim", v, v);
+                    s.setUniform2f("center", v, v);
+                    for (const char* src : {"ch1", "ch2", "block2Input"}) {
+                        s.setUniform1f(std::string(src) + "Scaler", v);
+                        s.setUniform2f(std::string(src) + "Crib", v, v);
+                    }
+                };
+                Picture p = run(pass, *card, other.get(), card.get(), other.get());
+                for (std::size_t i = 0; i < p.px.size(); ++i) {
+                    const float c = p.px[i];
+                    ASSERT_TRUE(std::isfinite(c) && c >= 0.0f && c <= 1.0f)
+                        << "shader" << pass + 1 << " value " << v << " int " << odd << " got " << c;
+                    if (i % 4 == 3) {
+                        ASSERT_EQ(c, 1.0f);
+                    }
+                }
+                ++runs;
+            }
+        }
+    }
+    EXPECT_EQ(runs, 9 * 4 * 3);
+}
+
+}  // namespace
