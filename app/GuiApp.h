@@ -61,6 +61,12 @@ public:
     // (1 = feedback 1, 2 = feedback 2); an empty text outside those ranges.
     const std::string& parameterLabel(int g, int k) const;
     const std::string& delayTimeLabel(int feedback) const;
+    // The macro section's per-frame work, for the panel to call while the
+    // "midi macro" section is open, right after its three checkboxes: the
+    // reset requests, then the take-over of the macro values (with
+    // macrosOn), then the sixteen binders in order.
+    void applyMacroResetRequests();
+    void updateMacros();
 
     // ---- capture devices (engine/capture/) -------------------------------
     void indexVideoDevices();

@@ -39,3 +39,35 @@ void GuiApp::clearMacroAssignments() {
     for (auto& row : selectMacro)
         for (int& s : row) s = 0;
 }
+
+// One-frame requests of the macro section. A plain reset keeps the targets
+// (so the binders write 0 into them this same frame); resetting the
+// assignments keeps both delay-time values, since no binder will touch them.
+void GuiApp::applyMacroResetRequests() {
+    if (macroReset) {
+        for (int m = 0; m < kMacroCount; ++m) {
+            macroData[m] = 0.0f;
+            macroLatch[m] = false;
+        }
+        fb1DelayTimeMacroValue = 0.0f;
+        fb2DelayTimeMacroValue = 0.0f;
+        macroReset = false;
+    }
+    if (macroResetAssignments) {
+        for (int m = 0; m < kMacroCount; ++m) {
+            macroData[m] = 0.0f;
+            macroLatch[m] = false;
+            macroLabels[m].clear();
+        }
+        clearMacroAssignments();
+        macroResetAssignments = false;
+    }
+}
+
+// The order matters: a value taken over from MIDI reaches its targets in the
+// same frame, and the binders run whether or not MIDI drives the macros.
+void GuiApp::updateMacros() {
+    applyMacroResetRequests();
+    applyMidiLatch(macroLatch, macroData, macrosOn);
+    for (int m = 0; m < kMacroCount; ++m) applyMacro(m);
+}

@@ -230,3 +230,64 @@ TEST_F(Macros, BinderLeavesGroupFlagsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Macro 2 at 0.6 on the feedback 1 delay time and fb1Geo1 element 3, after a
+// frame of the macro section.
+class MacroRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        miditest::clearMidiCC();
+        app.fillParameterLabels();
+        app.selectMacro[2][kFb1DelaySlot] = 1;
+        app.selectMacro[2][macroSelectorSlot(7)] = 4;
+        app.macroData[2] = 0.6f;
+        app.macroLatch[2] = true;
+        app.updateMacros();  // macros off: no take-over, binders still run
+        ASSERT_EQ(app.fb1Geo1.values[3], 0.6f);
+        ASSERT_EQ(app.fb1DelayTimeMacroValue, 0.8f);
+        ASSERT_EQ(app.macroLabels[2], "fb1 delay time");
+        ASSERT_FALSE(app.macroLatch[2]);  // switched off: flags cleared
+        app.macroLatch[2] = true;
+    }
+    GuiApp app;
+};
+
+TEST_F(MacroRequests, ResetZeroesValuesAndTheBindersWriteZero) {
+    app.macroReset = true;
+    app.updateMacros();
+    EXPECT_FALSE(app.macroReset);
+    EXPECT_EQ(app.macroData[2], 0.0f);
+    EXPECT_FALSE(app.macroLatch[2]);
+    EXPECT_EQ(app.fb1Geo1.values[3], 0.0f);
+    EXPECT_EQ(app.fb1DelayTimeMacroValue, 0.5f);  // 59 frames again
+    EXPECT_EQ(app.macroLabels[2], "fb1 delay time");
+    EXPECT_EQ(app.selectMacro[2][kFb1DelaySlot], 1);
+}
+
+TEST_F(MacroRequests, ResetAssignmentsKeepsTheDelayValueAndTheElement) {
+    app.macroResetAssignments = true;
+    app.updateMacros();
+    EXPECT_FALSE(app.macroResetAssignments);
+    for (int m = 0; m < 16; ++m) {
+        EXPECT_EQ(app.macroData[m], 0.0f);
+        EXPECT_FALSE(app.macroLatch[m]);
+        EXPECT_TRUE(app.macroLabels[m].empty());
+        for (int s = 0; s < 47; ++s) EXPECT_EQ(app.selectMacro[m][s], 0);
+    }
+    EXPECT_EQ(app.fb1DelayTimeMacroValue, 0.8f);
+    EXPECT_EQ(app.fb1Geo1.values[3], 0.6f);
+}
+
+TEST_F(MacroRequests, TakeOverReachesTargetsInTheSameFrame) {
+    app.macrosOn = true;
+    midiCC[2] = (100.0f - 63.5f) / 63.5f;
+    app.macroData[2] = 0.55f;  // within 0.05 of the knob
+    app.updateMacros();
+    EXPECT_TRUE(app.macroLatch[2]);
+    EXPECT_EQ(app.fb1Geo1.values[3], midiCC[2]);
+    miditest::clearMidiCC();
+}
+
+}  // namespace
