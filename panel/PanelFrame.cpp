@@ -14,6 +14,8 @@
 
 namespace {
 
+int g_frameWidth = 0;
+
 constexpr const char* kPanelTitle =
     "*--++--++--++--++--++--++--++--V*O*R*P*A*N*E**S*H*I*M*M*U*X Q R X v 1.02--++--++--++--++--++--++--*";
 
@@ -42,6 +44,8 @@ void tabBar(GuiApp& app) {
 
 }  // namespace
 
+int panel::windowWidthAtFrameStart() { return g_frameWidth; }
+
 void GuiApp::draw() {
     if (firstFrame) {
         appWindowReshapeRequest = true;
@@ -55,7 +59,8 @@ void GuiApp::draw() {
         appWindowReshapeRequest = false;
     }
 
-    const float width = static_cast<float>(ofGetWindowWidth());
+    g_frameWidth = ofGetWindowWidth();
+    const float width = static_cast<float>(g_frameWidth);
     const float height = static_cast<float>(ofGetWindowHeight());
 
     if (!panelGui.isSetup()) panelGui.setup(nullptr, true);

@@ -126,6 +126,10 @@ const BlockTabSet& activeBlockTabs();
 // Tests draw the frame with tables of their own; nullptr restores the panel's.
 void setBlockTabsForTesting(const BlockTabSet* set);
 
+// The control window's width in pixels as the current frame began (the
+// default item width is 0.35 of it, BLOCK_3's grid width an eighth).
+int windowWidthAtFrameStart();
+
 // Contents drawn inside the frame by the panel's other sections.
 void drawMacroStrip(GuiApp& app);   // inside the open "midi macro" header
 void drawSettingsTab(GuiApp& app);  // inside the "settings" tab item

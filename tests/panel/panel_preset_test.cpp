@@ -219,6 +219,21 @@ TEST_F(PresetBar, OutOfRangeAddressesShowAPlaceholderAndLoadNothing) {
     EXPECT_EQ(app.macroData[0], 0.5f);
 }
 
+// Names are data: shown as plain text, and equal names stay distinct entries.
+TEST_F(PresetBar, NamesAreShownAsPlainTextAndEqualNamesStayDistinct) {
+    app.presetDirectoryNames = {"same", "same", "same"};
+    app.presetNameTable[0][0] = "%s%s%n%d";
+    h->frame();
+    EXPECT_EQ(app.currentPresetName, "%s%s%n%d");
+    h->click(inPanel({"load preset ##newPresets"}));
+    h->click(inLoad({"choose directory ##buttonLoad"}));
+    h->click(inLoad({"popup:choose load directory ##newPresetsLoad", "#2", "same"}));
+    EXPECT_EQ(panel::loadDir, 2);
+    h->click(inLoad({"choose directory ##buttonLoad"}));
+    h->click(inLoad({"popup:choose load directory ##newPresetsLoad", "#1", "same"}));
+    EXPECT_EQ(panel::loadDir, 1);
+}
+
 TEST_F(PresetBar, ResetAllResetsTheControlState) {
     app.ch1Adjust.values[2] = 0.75f;
     app.fb1HFlip = true;
