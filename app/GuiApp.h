@@ -67,6 +67,11 @@ public:
     // macrosOn), then the sixteen binders in order.
     void applyMacroResetRequests();
     void updateMacros();
+    // The settings tab's MIDI buttons. "Change Midi input": opens the entry at
+    // selectedMidiDeviceIndex (an index outside the list is reported and
+    // changes nothing). "reset midi devices": empties the list and re-indexes.
+    void changeMidiInput();
+    void resetMidiDevices();
 
     // ---- capture devices (engine/capture/) -------------------------------
     void indexVideoDevices();

@@ -24,6 +24,26 @@ void GuiApp::openMidiPort(std::string deviceName) {
     midiIn.setVerbose(true);
 }
 
+void GuiApp::changeMidiInput() {
+    if (midiDeviceNameString.empty()) {
+        selectedMidiDeviceName = "no midi nothing detected";
+        return;
+    }
+    // After a re-index that found fewer ports the chosen entry can be gone.
+    if (selectedMidiDeviceIndex < 0 ||
+        static_cast<std::size_t>(selectedMidiDeviceIndex) >= midiDeviceNameString.size()) {
+        kit::consoleLine("midi device " + std::to_string(selectedMidiDeviceIndex) + " is not in the device list");
+        return;
+    }
+    selectedMidiDeviceName = midiDeviceNameString[static_cast<std::size_t>(selectedMidiDeviceIndex)];
+    openMidiPort(selectedMidiDeviceName);
+}
+
+void GuiApp::resetMidiDevices() {
+    midiDeviceNameString.clear();
+    indexMidiDevices();
+}
+
 // MIDI input thread. The copy is made before the lock so the main thread's
 // frame never waits for an allocation here.
 void GuiApp::newMidiMessage(ofxMidiMessage& message) {

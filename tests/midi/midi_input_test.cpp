@@ -231,3 +231,38 @@ TEST(NoMidiSystem, AppSetsUpAndExitsWithNoPorts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MidiButtons, ChangeMidiInputAndResetDevices) {
+    miditest::FakeMidiApp fake;
+    GuiApp& app = *fake.app;
+
+    app.changeMidiInput();  // nothing indexed yet
+    EXPECT_EQ(app.selectedMidiDeviceName, "no midi nothing detected");
+    EXPECT_EQ(fake.system->openCalls(), 0);
+
+    fake.system->setPorts({"A", "B"});
+    app.resetMidiDevices();
+    app.resetMidiDevices();  // cleared first: no doubles
+    EXPECT_EQ(app.midiDeviceNameString, (std::vector<std::string>{"A", "B"}));
+    app.selectedMidiDeviceIndex = 1;
+    app.changeMidiInput();
+    EXPECT_EQ(app.selectedMidiDeviceName, "B");
+    EXPECT_EQ(fake.system->openPortName(), "B");
+
+    // Fewer ports after a re-index: the stale index is refused with one line.
+    fake.system->setPorts({"A"});
+    app.resetMidiDevices();
+    kit::ConsoleCapture capture;
+    for (int index : {1, -1, 1000}) {
+        app.selectedMidiDeviceIndex = index;
+        app.changeMidiInput();
+    }
+    EXPECT_EQ(capture.lines().size(), 3u);
+    EXPECT_TRUE(capture.contains("midi device 1 is not in the device list"));
+    EXPECT_EQ(app.selectedMidiDeviceName, "B");
+    EXPECT_EQ(fake.system->openPortName(), "B");
+}
+
+}  // namespace
