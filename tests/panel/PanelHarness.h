@@ -16,16 +16,25 @@
 //   "popup:<id>"  the popup opened with that identifier from the current ID stack
 //   "modal:<id>"  the modal of that name (a window of its own)
 //   "#<n>"        ImGui::PushID(int n)
+//
+// PanelSession bundles a temporary data folder, a console capture, a GuiApp
+// and its harness for tests that need nothing else.
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <unistd.h>
 
 #include "app/GuiApp.h"
 #include "kit/core/app.h"
+#include "kit/core/datapath.h"
+#include "kit/core/log.h"
 #include "panel/PanelStatics.h"
 #include "panel/SubPanels.h"
 
@@ -215,6 +224,39 @@ private:
     ImGuiID hookId_ = 0;
     ImGuiID pendingInputId_ = 0;
     bool pendingClear_ = false;
+};
+
+// A fresh, empty data folder for as long as it lives.
+class TemporaryDataRoot {
+public:
+    TemporaryDataRoot() {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("videosynth-panel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        kit::setDataRoot(path_);
+    }
+    ~TemporaryDataRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        kit::resetDataRoot();
+    }
+    TemporaryDataRoot(const TemporaryDataRoot&) = delete;
+    TemporaryDataRoot& operator=(const TemporaryDataRoot&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Everything a panel test needs, in the order it must exist: a temporary
+// data folder, the console capture, the control state and the harness.
+struct PanelSession {
+    TemporaryDataRoot root;
+    kit::ConsoleCapture console;
+    GuiApp app;
+    PanelHarness panel{app};
 };
 
 }  // namespace panelharness

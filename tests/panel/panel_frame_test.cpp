@@ -6,6 +6,7 @@
 
 #include "PanelHarness.h"
 #include "app/GuiApp.h"
+#include "kit/core/datapath.h"
 #include "kit/core/log.h"
 #include "panel/PanelStatics.h"
 #include "support/TestSupport.h"
@@ -170,6 +171,15 @@ TEST_F(PanelFrame, TabsComeInOrderAndTheTintFollowsTheLastBlockTabDrawn) {
 
     h.selectTab(inPanel({"GLOBALTAB", "BLOCK_3"}));
     EXPECT_EQ(panel::panelTintBlock, 3);
+}
+
+TEST(PanelSession, HeadlessDisplayIsTheTallRecordingWindow) {
+    panelharness::PanelSession s;
+    s.panel.frame();
+    EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.y, 6000.0f);
+    EXPECT_EQ(kit::dataRoot(), s.root.path());
+    EXPECT_TRUE(s.app.panelGui.isHeadless());
 }
 
 TEST_F(PanelFrame, TheCloseBoxChangesNothing) {
