@@ -2,8 +2,11 @@
 // and clears.
 #include <GL/glew.h>
 
+#include <string>
+
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
+#include "kit/core/log.h"
 
 namespace {
 
@@ -22,16 +25,27 @@ void clearRing(DelayRing& ring) {
 void ofApp::allocateFramebuffers(float width, float height) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
-    for (ofFbo* fbo : {&block1Fbo, &block2Fbo, &block3Fbo}) {
-        fbo->allocate(w, h, GL_RGBA, 0);
-        clearToBlack(*fbo);
-    }
-    for (int i = 0; i < kDelayRingSize; ++i) {
-        const auto slot = static_cast<size_t>(i);
-        fb1DelayRing[slot].allocate(w, h, GL_RGBA, 0);
-        clearToBlack(fb1DelayRing[slot]);
-        fb2DelayRing[slot].allocate(w, h, GL_RGBA, 0);
-        clearToBlack(fb2DelayRing[slot]);
+    // One failure (the GPU out of memory, a size past its limit) ends the
+    // attempt: the remaining 240-odd allocations would fail the same way,
+    // slowly and with a report each. Everything is released instead, so no
+    // pass mixes framebuffers of two sizes; the output stays black until a
+    // size that fits is chosen.
+    auto allocateOne = [&](ofFbo& fbo) {
+        fbo.allocate(w, h, GL_RGBA, 0);
+        if (!fbo.isAllocated()) return false;
+        clearToBlack(fbo);
+        return true;
+    };
+    bool ok = allocateOne(block1Fbo) && allocateOne(block2Fbo) && allocateOne(block3Fbo);
+    for (size_t i = 0; ok && i < static_cast<size_t>(kDelayRingSize); ++i)
+        ok = allocateOne(fb1DelayRing[i]) && allocateOne(fb2DelayRing[i]);
+    if (ok) return;
+    kit::consoleLine("the framebuffers could not be allocated at " + std::to_string(w) + " x " + std::to_string(h) +
+                     "; the output stays black until another processing resolution is chosen");
+    for (ofFbo* fbo : {&block1Fbo, &block2Fbo, &block3Fbo}) fbo->clear();
+    for (size_t i = 0; i < static_cast<size_t>(kDelayRingSize); ++i) {
+        fb1DelayRing[i].clear();
+        fb2DelayRing[i].clear();
     }
 }
 

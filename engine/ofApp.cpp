@@ -20,6 +20,7 @@ void ofApp::setup() {
     allocateFramebuffers(processingWidth, processingHeight);
     block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
     setupOverlays();
+    fillResolutionPresets();
     shader1.load("shadersGL3/shader1");
     shader2.load("shadersGL3/shader2");
     shader3.load("shadersGL3/shader3");
@@ -36,7 +37,9 @@ void ofApp::update() {
         ofSetWindowShape(gui->appWidth, gui->appHeight);
         ofSetWindowPosition(gui->appXPosition, gui->appYPosition);
     }
+    updateInputChangeRequests();
     if (gui->processingSizeChangeRequest) applyProcessingSizeRequest();
+    updateGrabbers();
 }
 
 void ofApp::applyProcessingSizeRequest() {
@@ -57,8 +60,7 @@ void ofApp::applyProcessingSizeRequest() {
     processingHeight = static_cast<float>(yRes);
     kit::consoleLine("reallocating the framebuffers");
     allocateFramebuffers(processingWidth, processingHeight);
-    kit::consoleLine("resizing input1 w/in changeProcRes");
-    kit::consoleLine("resizing input2 w/in changeProcRes");
+    refitInputsToProcessingSize();
     kit::consoleLine("F I N I S H E D changing processing resolution");
     block3GeometryTexture.clear();
     block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);

@@ -129,6 +129,25 @@ TEST_F(Passes, NonPositiveOrHugeProcessingSizesAreRefusedAndTheOldSizeKept) {
     frame();
 }
 
+TEST_F(Passes, AFailedAllocationReleasesEveryFramebufferAndTheEngineRunsOn) {
+    runMarked(2);
+    {
+        kit::ConsoleCapture console;
+        app->allocateFramebuffers(static_cast<float>(1 << 20), 4.0f);  // past any GL's limit
+        EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 1048576 x 4")) << console.text();
+    }
+    for (const ofFbo* f : {&app->block1Fbo, &app->block3Fbo, &fb1DelayRing[0], &fb2DelayRing[119]}) EXPECT_FALSE(f->isAllocated());
+    gui->drawSelection = 3;
+    frame();  // nothing to draw into or from, and no GL error
+    frame();
+    gui->processingSizeChangeRequest = true;  // a size that fits brings the picture back
+    app->update();
+    gui->processingSizeChangeRequest = false;
+    EXPECT_TRUE(fb2DelayRing[119].isAllocated());
+    auto stored = runMarked(3);
+    EXPECT_EQ(stored[2].r, markerOf(1));
+}
+
 TEST_F(Passes, BlocksThreeShowsBlocksOneAndTwoOfTheSameFrame) {
     gui->fb2MixAndKey.values[0] = 80.0f / 255.0f;
     for (int f = 0; f < 4; ++f) {
