@@ -29,8 +29,11 @@ Gui::~Gui() {
         } else {
             // The window and its GL context are gone (the loop has ended):
             // the backends' GL objects and callbacks went with them, and
-            // touching them now would call into a dead context.
+            // touching them now would call into a dead context. Only their
+            // plain bookkeeping records are left to free.
             ImGuiIO& io = ImGui::GetIO();
+            ImGui::MemFree(io.BackendRendererUserData);
+            ImGui::MemFree(io.BackendPlatformUserData);
             io.BackendRendererUserData = nullptr;
             io.BackendPlatformUserData = nullptr;
             io.BackendRendererName = nullptr;
