@@ -288,6 +288,25 @@ GstElement* makeElement(const char* factory, std::string& error) {
 
 }  // namespace
 
+CaptureMode chooseCaptureMode(const std::string& modes, const CaptureRequest& request, bool rgba) {
+    CaptureMode result;
+    std::string error;
+    if (!GstCaptureBackend::ensureInitialized(error)) return result;
+    GstCaps* caps = gst_caps_from_string(modes.c_str());
+    if (caps == nullptr) return result;
+    Mode mode = chooseMode(caps, request, rgba);
+    gst_caps_unref(caps);
+    if (mode.caps == nullptr) return result;
+    gchar* text = gst_structure_to_string(mode.caps);
+    result.caps = text != nullptr ? text : "";
+    g_free(text);
+    gst_structure_free(mode.caps);
+    result.jpeg = mode.jpeg;
+    result.width = mode.width;
+    result.height = mode.height;
+    return result;
+}
+
 bool GstCaptureBackend::ensureInitialized(std::string& error) {
     static std::once_flag once;
     static bool ok = false;

@@ -11,6 +11,17 @@
 
 namespace kit {
 
+// The mode a device that offers `modes` (GStreamer caps text) is opened in:
+// the size nearest to the request first, then the frame rate nearest to it,
+// then raw pictures before MJPEG. `caps` is empty when no mode fits.
+struct CaptureMode {
+    std::string caps;
+    bool jpeg = false;
+    int width = 0;
+    int height = 0;
+};
+CaptureMode chooseCaptureMode(const std::string& modes, const CaptureRequest& request, bool rgba = true);
+
 class GstCaptureBackend : public CaptureBackend {
 public:
     struct Options {

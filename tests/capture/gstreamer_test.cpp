@@ -99,6 +99,52 @@ protected:
     }
 };
 
+// A webcam's modes as its driver lists them: raw YUY2 up to 1280x720 (slow
+// at the top size), MJPEG up to 1920x1080 at 30 fps, and a format we skip.
+constexpr const char* kWebcam =
+    "video/x-raw, format=YUY2, width=640, height=480, framerate={ 30/1, 15/1 }; "
+    "video/x-raw, format=YUY2, width=1280, height=720, framerate=10/1; "
+    "image/jpeg, width=640, height=480, framerate=30/1; "
+    "image/jpeg, width=1280, height=720, framerate=30/1; "
+    "image/jpeg, width=1920, height=1080, framerate=30/1; "
+    "video/x-h264, width=3840, height=2160, framerate=30/1";
+
+TEST(CaptureMode, NearestModeOfTheDevice) {
+    struct Case {
+        const char* modes;
+        int w, h, fps;
+        int wantW, wantH;
+        bool wantJpeg;
+    };
+    const Case cases[] = {
+        {kWebcam, 640, 480, 30, 640, 480, false},     // raw and MJPEG alike: raw needs no decoding
+        {kWebcam, 1280, 720, 30, 1280, 720, true},    // raw is 10 fps there: MJPEG gives 30
+        {kWebcam, 1280, 720, 10, 1280, 720, false},
+        {kWebcam, 800, 600, 30, 640, 480, false},     // nearest size
+        {kWebcam, 3840, 2160, 30, 1920, 1080, true},  // H.264 is not taken
+        {kWebcam, 320, 240, 30, 640, 480, false},
+        // A source with ranges gives the size asked for.
+        {"video/x-raw, format=RGB, width=[1, 4096], height=[1, 4096], framerate=[1/1, 60/1]", 1024, 768, 30, 1024, 768, false},
+        {"video/x-raw, format=RGB, width=[1, 800], height=[1, 600]", 1920, 1080, 30, 800, 600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " @ " + std::to_string(c.fps));
+        kit::CaptureRequest request;
+        request.width = c.w;
+        request.height = c.h;
+        request.frameRate = c.fps;
+        const kit::CaptureMode mode = kit::chooseCaptureMode(c.modes, request);
+        EXPECT_EQ(mode.width, c.wantW);
+        EXPECT_EQ(mode.height, c.wantH);
+        EXPECT_EQ(mode.jpeg, c.wantJpeg) << mode.caps;
+    }
+    kit::CaptureRequest request;
+    request.width = 640;
+    request.height = 480;
+    EXPECT_TRUE(kit::chooseCaptureMode("video/x-h264, width=640, height=480", request).caps.empty());
+    EXPECT_TRUE(kit::chooseCaptureMode("not caps at all", request).caps.empty());
+}
+
 TEST_F(GstCapture, PicturesArriveUprightInTheTexture) {
     useSource("videotestsrc is-live=true pattern=smpte");
     ofVideoGrabber grabber;
