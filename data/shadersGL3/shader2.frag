@@ -190,30 +190,24 @@ vec2 frameGeometry(vec2 p, vec2 dim, vec2 centre, vec2 displace, float zoom, flo
 }
 
 // ---- filters ---------------------------------------------------------------
-// Blur mixes towards the mean of four taps on a diagonal ring at its radius;
-// sharpen adds amount x (pixel - mean of four taps on an upright ring at its
-// radius). Radii are in processing pixels; texel converts them to texture
-// units. Boost is a contrast gain about mid grey (0 leaves it alone).
+// Two taps for each filter at its radius, on opposite sides of the pixel:
+// blur mixes towards their mean, sharpen adds amount x (pixel - their mean).
+// Blur reads along one diagonal and sharpen along the other, and the
+// diagonals swap from one pixel to the next, so the filters act evenly in
+// every direction and repeated passes (feedback) do not smear one way.
+// Radii are in processing pixels; texel converts them to texture units.
+// Boost is a contrast gain about mid grey (0 leaves it alone).
 vec3 filteredSample(sampler2D t, vec2 uv, vec2 texel, float blurAmount, float blurRadius, float sharpenAmount,
                     float sharpenRadius, float boost) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0;
-    float ba = bounded(blurAmount, 16.0);
-    if (ba != 0.0) {
-        vec2 o = texel * (0.70710678 * clamp(abs(finite1(blurRadius)), 0.0, 128.0));
-        vec3 avg = 0.25 * (texture(t, uv + o).rgb + texture(t, uv - o).rgb + texture(t, uv + vec2(o.x, -o.y)).rgb +
-                           texture(t, uv + vec2(-o.x, o.y)).rgb);
-        c = mix(c0, avg, ba);
-    }
-    float sa = bounded(sharpenAmount, 16.0);
-    if (sa != 0.0) {
-        vec2 o = texel * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
-        vec3 avg = 0.25 * (texture(t, uv + vec2(o.x, 0.0)).rgb + texture(t, uv - vec2(o.x, 0.0)).rgb +
-                           texture(t, uv + vec2(0.0, o.y)).rgb + texture(t, uv - vec2(0.0, o.y)).rgb);
-        c += sa * (c0 - avg);
-    }
-    float g = bounded(boost, 16.0);
-    if (g != 0.0) c = (c - 0.5) * (1.0 + g) + 0.5;
+    float turn = mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0) * 2.0 - 1.0;
+    vec2 diagonal = vec2(0.70710678, 0.70710678 * turn);
+    vec2 ob = texel * diagonal * clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    vec2 os = texel * vec2(-diagonal.y, diagonal.x) * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    vec3 blurMean = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
+    vec3 sharpenMean = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
+    vec3 c = mix(c0, blurMean, bounded(blurAmount, 16.0)) + bounded(sharpenAmount, 16.0) * (c0 - sharpenMean);
+    c = (c - 0.5) * (1.0 + bounded(boost, 16.0)) + 0.5;
     return clamp(c, 0.0, 1.0);
 }
 
