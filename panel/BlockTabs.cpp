@@ -11,14 +11,22 @@ void resetBlock1(GuiApp& app) {
     app.resetFb1Groups();
     app.resetBlock1Inputs();
 }
-void resetInputs(GuiApp& app) { app.resetBlock1Inputs(); }
-void resetFb1(GuiApp& app) { app.resetFb1Groups(); }
+void resetInputs(GuiApp& app) {
+    app.resetBlock1Inputs();
+}
+void resetFb1(GuiApp& app) {
+    app.resetFb1Groups();
+}
 void resetBlock2(GuiApp& app) {
     app.resetFb2Groups();
     app.resetBlock2Input();
 }
-void resetInput(GuiApp& app) { app.resetBlock2Input(); }
-void resetFb2(GuiApp& app) { app.resetFb2Groups(); }
+void resetInput(GuiApp& app) {
+    app.resetBlock2Input();
+}
+void resetFb2(GuiApp& app) {
+    app.resetFb2Groups();
+}
 
 const BlockTabSpec kBlock1Tab{
     .label = "BLOCK_1",
@@ -50,6 +58,8 @@ const BlockTabSet kBlockTabs{{&kBlock1Tab, &kBlock2Tab, &kBlock3Tab}};
 
 }  // namespace
 
-const BlockTabSet& blockTabs() { return kBlockTabs; }
+const BlockTabSet& blockTabs() {
+    return kBlockTabs;
+}
 
 }  // namespace panel

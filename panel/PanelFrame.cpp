@@ -1,9 +1,9 @@
 // The control window's panel: one Dear ImGui window filling the control
 // window, rebuilt every frame. The frame also lowers the one-frame requests
 // that the engine saw during the previous loop iteration.
-#include <algorithm>
-
 #include <imgui.h>
+
+#include <algorithm>
 
 #include "app/GuiApp.h"
 #include "kit/core/app.h"
@@ -44,7 +44,9 @@ void tabBar(GuiApp& app) {
 
 }  // namespace
 
-int panel::windowWidthAtFrameStart() { return g_frameWidth; }
+int panel::windowWidthAtFrameStart() {
+    return g_frameWidth;
+}
 
 void GuiApp::draw() {
     if (firstFrame) {
@@ -70,9 +72,12 @@ void GuiApp::draw() {
 
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    if (guiScale == 1) io.FontGlobalScale = 1.0f;
-    else if (guiScale == 2) io.FontGlobalScale = 1.5f;
-    else if (guiScale == 3) io.FontGlobalScale = 2.0f;
+    if (guiScale == 1)
+        io.FontGlobalScale = 1.0f;
+    else if (guiScale == 2)
+        io.FontGlobalScale = 1.5f;
+    else if (guiScale == 3)
+        io.FontGlobalScale = 2.0f;
 
     const int tint = std::clamp(panel::panelTintBlock, 1, 3);
     ImGui::PushStyleColor(ImGuiCol_WindowBg,

@@ -33,30 +33,30 @@ const HsvColor kGreyButtonColors[4] = {
 };
 
 const HsvColor kBlock1Colors[12] = {
-    {ImGuiCol_FrameBg, 0.8f, 0.5f, 0.5f},      {ImGuiCol_FrameBgHovered, 0.8f, 0.6f, 0.5f},
+    {ImGuiCol_FrameBg, 0.8f, 0.5f, 0.5f},       {ImGuiCol_FrameBgHovered, 0.8f, 0.6f, 0.5f},
     {ImGuiCol_FrameBgActive, 0.8f, 0.7f, 0.5f}, {ImGuiCol_SliderGrab, 0.8f, 0.9f, 0.9f},
-    {ImGuiCol_Button, 0.8f, 0.5f, 0.5f},       {ImGuiCol_ButtonHovered, 0.8f, 0.7f, 0.7f},
-    {ImGuiCol_ButtonActive, 0.8f, 0.9f, 0.9f}, {ImGuiCol_CheckMark, 0.8f, 0.3f, 0.2f},
-    {ImGuiCol_Text, 0.2f, 0.25f, 1.0f},        {ImGuiCol_Tab, 0.8f, 0.5f, 0.5f},
-    {ImGuiCol_TabActive, 0.8f, 0.9f, 0.9f},    {ImGuiCol_TabHovered, 0.8f, 0.7f, 0.7f},
+    {ImGuiCol_Button, 0.8f, 0.5f, 0.5f},        {ImGuiCol_ButtonHovered, 0.8f, 0.7f, 0.7f},
+    {ImGuiCol_ButtonActive, 0.8f, 0.9f, 0.9f},  {ImGuiCol_CheckMark, 0.8f, 0.3f, 0.2f},
+    {ImGuiCol_Text, 0.2f, 0.25f, 1.0f},         {ImGuiCol_Tab, 0.8f, 0.5f, 0.5f},
+    {ImGuiCol_TabActive, 0.8f, 0.9f, 0.9f},     {ImGuiCol_TabHovered, 0.8f, 0.7f, 0.7f},
 };
 
 const HsvColor kBlock2Colors[12] = {
-    {ImGuiCol_FrameBg, 0.52f, 0.6f, 0.5f},      {ImGuiCol_FrameBgHovered, 0.52f, 0.7f, 0.6f},
+    {ImGuiCol_FrameBg, 0.52f, 0.6f, 0.5f},       {ImGuiCol_FrameBgHovered, 0.52f, 0.7f, 0.6f},
     {ImGuiCol_FrameBgActive, 0.52f, 0.7f, 0.7f}, {ImGuiCol_SliderGrab, 0.52f, 0.8f, 0.8f},
-    {ImGuiCol_Button, 0.52f, 0.5f, 0.6f},       {ImGuiCol_ButtonHovered, 0.52f, 0.6f, 0.7f},
-    {ImGuiCol_ButtonActive, 0.52f, 0.7f, 0.8f}, {ImGuiCol_CheckMark, 0.52f, 0.2f, 0.1f},
-    {ImGuiCol_Text, 0.83f, 0.2f, 1.0f},         {ImGuiCol_Tab, 0.52f, 0.65f, 0.65f},
-    {ImGuiCol_TabActive, 0.52f, 0.7f, 0.7f},    {ImGuiCol_TabHovered, 0.52f, 0.8f, 0.8f},
+    {ImGuiCol_Button, 0.52f, 0.5f, 0.6f},        {ImGuiCol_ButtonHovered, 0.52f, 0.6f, 0.7f},
+    {ImGuiCol_ButtonActive, 0.52f, 0.7f, 0.8f},  {ImGuiCol_CheckMark, 0.52f, 0.2f, 0.1f},
+    {ImGuiCol_Text, 0.83f, 0.2f, 1.0f},          {ImGuiCol_Tab, 0.52f, 0.65f, 0.65f},
+    {ImGuiCol_TabActive, 0.52f, 0.7f, 0.7f},     {ImGuiCol_TabHovered, 0.52f, 0.8f, 0.8f},
 };
 
 const HsvColor kBlock3Colors[12] = {
-    {ImGuiCol_FrameBg, 0.65f, 0.5f, 0.5f},      {ImGuiCol_FrameBgHovered, 0.65f, 0.6f, 0.5f},
+    {ImGuiCol_FrameBg, 0.65f, 0.5f, 0.5f},       {ImGuiCol_FrameBgHovered, 0.65f, 0.6f, 0.5f},
     {ImGuiCol_FrameBgActive, 0.65f, 0.7f, 0.5f}, {ImGuiCol_SliderGrab, 0.65f, 0.9f, 0.9f},
-    {ImGuiCol_Button, 0.65f, 0.5f, 0.5f},       {ImGuiCol_ButtonHovered, 0.65f, 0.7f, 0.7f},
-    {ImGuiCol_ButtonActive, 0.65f, 0.9f, 0.9f}, {ImGuiCol_CheckMark, 0.65f, 0.3f, 0.2f},
-    {ImGuiCol_Text, 0.5f, 0.3f, 1.0f},          {ImGuiCol_Tab, 0.65f, 0.5f, 0.5f},
-    {ImGuiCol_TabActive, 0.65f, 0.9f, 0.9f},    {ImGuiCol_TabHovered, 0.65f, 0.7f, 0.7f},
+    {ImGuiCol_Button, 0.65f, 0.5f, 0.5f},        {ImGuiCol_ButtonHovered, 0.65f, 0.7f, 0.7f},
+    {ImGuiCol_ButtonActive, 0.65f, 0.9f, 0.9f},  {ImGuiCol_CheckMark, 0.65f, 0.3f, 0.2f},
+    {ImGuiCol_Text, 0.5f, 0.3f, 1.0f},           {ImGuiCol_Tab, 0.65f, 0.5f, 0.5f},
+    {ImGuiCol_TabActive, 0.65f, 0.9f, 0.9f},     {ImGuiCol_TabHovered, 0.65f, 0.7f, 0.7f},
 };
 
 const HsvColor kWindowTints[4] = {
@@ -74,8 +74,8 @@ bool dataSelectable(int id, const std::string& text, bool selected) {
     } else {
         const ImVec2 textSize = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
         clicked = ImGui::Selectable("##dataSelectable", selected, 0, ImVec2(textSize.x, ImGui::GetTextLineHeight()));
-        ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text),
-                                            text.c_str(), text.c_str() + text.size());
+        ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text), text.c_str(),
+                                            text.c_str() + text.size());
     }
     ImGui::PopID();
     return clicked;

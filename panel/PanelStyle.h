@@ -1,9 +1,9 @@
 #pragma once
 // Colour sets of the panel, given as hue, saturation, value (alpha 1).
+#include <imgui.h>
+
 #include <span>
 #include <string>
-
-#include <imgui.h>
 
 namespace panel {
 
@@ -25,8 +25,12 @@ extern const HsvColor kBlock3Colors[12];
 extern const HsvColor kWindowTints[4];
 
 // Text that comes from data (names, labels): never a format string.
-inline void plainText(const std::string& s) { ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size()); }
-inline void plainTextWrapped(const std::string& s) { ImGui::TextWrapped("%s", s.c_str()); }
+inline void plainText(const std::string& s) {
+    ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
+}
+inline void plainTextWrapped(const std::string& s) {
+    ImGui::TextWrapped("%s", s.c_str());
+}
 
 // A selectable whose text comes from data, kept distinct from equal texts by
 // `id`. Texts holding "##" are drawn as they are rather than cut there.

@@ -69,8 +69,8 @@ void loadDialog(GuiApp& app) {
                 kit::consoleLine("load preset: no preset at directory " + std::to_string(loadDir) + ", slot " +
                                  std::to_string(loadSlot) + " (directories 0..2, slots 0..127), nothing loaded");
             } else {
-                const std::string path = "presets/" + app.loadDirectoryName + "/slot_" + std::to_string(loadSlot) +
-                                         "_" + name + ".json";
+                const std::string path =
+                    "presets/" + app.loadDirectoryName + "/slot_" + std::to_string(loadSlot) + "_" + name + ".json";
                 if (ofFile::doesFileExist(path)) {
                     app.loadPresetSlot(loadDir, loadSlot);
                     app.currentPresetDirectoryIndex = loadDir;
@@ -139,8 +139,8 @@ void saveDialog(GuiApp& app) {
 
     if (ImGui::Button("ok ##newPresets", ImVec2(120, 0))) ImGui::OpenPopup("confirm save ##newPresets");
     if (ImGui::BeginPopup("confirm save ##newPresets")) {
-        plainText("you are saving " + app.presetSaveName + " in slot # " + std::to_string(saveSlot) +
-                  " in directory " + app.saveDirectoryName);
+        plainText("you are saving " + app.presetSaveName + " in slot # " + std::to_string(saveSlot) + " in directory " +
+                  app.saveDirectoryName);
         plainText(", overwriting " + presetNameAt(app, saveDir, saveSlot));
         if (ImGui::Button("ok! ##confirmSave")) {
             confirmSave(app);
@@ -185,8 +185,8 @@ void confirmSave(GuiApp& app) {
     auto& row = app.presetNameTable[static_cast<std::size_t>(saveDir)];
     for (int i = 0; i < kSlots; ++i) {
         row[static_cast<std::size_t>(i)] = app.presetNamesBySlot[static_cast<std::size_t>(i)];
-        kit::consoleLine("added " + row[static_cast<std::size_t>(i)] + " to (directory , slot )  = " +
-                         std::to_string(saveDir) + " , " + std::to_string(i));
+        kit::consoleLine("added " + row[static_cast<std::size_t>(i)] +
+                         " to (directory , slot )  = " + std::to_string(saveDir) + " , " + std::to_string(i));
     }
     app.currentPresetName = app.presetSaveName;
     app.currentPresetDirectoryIndex = saveDir;

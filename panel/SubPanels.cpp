@@ -13,7 +13,9 @@ const char* const kKeyModeItems[2] = {"lumakey", "chromakey"};
 
 namespace {
 
-bool validGroup(int g) { return g >= 0 && g < kGroupCount; }
+bool validGroup(int g) {
+    return g >= 0 && g < kGroupCount;
+}
 
 void slider(ParameterGroup& g, const GroupPanelSpec& spec, int k) {
     const char* label = spec.sliders[static_cast<std::size_t>(k)];
@@ -24,7 +26,8 @@ void slider(ParameterGroup& g, const GroupPanelSpec& spec, int k) {
 
 // Elements 0, 2, 4, ... on the left, 1, 3, 5, ... on the right, each column in
 // ascending order. `leftFoot` closes the left column (the geo overflow combo).
-void sliderColumns(GuiApp& app, ParameterGroup& g, const GroupPanelSpec& spec, void (*leftFoot)(GuiApp&, const GroupPanelSpec&)) {
+void sliderColumns(GuiApp& app, ParameterGroup& g, const GroupPanelSpec& spec,
+                   void (*leftFoot)(GuiApp&, const GroupPanelSpec&)) {
     ImGui::Columns(2, nullptr, false);
     for (int k = 0; k < 16; k += 2) slider(g, spec, k);
     if (leftFoot != nullptr) leftFoot(app, spec);
@@ -33,7 +36,9 @@ void sliderColumns(GuiApp& app, ParameterGroup& g, const GroupPanelSpec& spec, v
     ImGui::Columns(1);
 }
 
-void geoOverflowFoot(GuiApp& app, const GroupPanelSpec& spec) { comboOf(app, spec.geoOverflow, kGeoOverflowItems); }
+void geoOverflowFoot(GuiApp& app, const GroupPanelSpec& spec) {
+    comboOf(app, spec.geoOverflow, kGeoOverflowItems);
+}
 
 void switchRows(GuiApp& app, const GroupPanelSpec& spec) {
     std::size_t first = 0;
@@ -203,7 +208,8 @@ void drawSubTabEntry(GuiApp& app, const SubTabEntry& entry) {
             if (entry.panel != nullptr) drawGroupSubPanel(app, *entry.panel);
             break;
         case EntryKind::TreeNode:
-            if (entry.panel != nullptr && entry.label != nullptr) drawAccordionNode(app, entry.node, entry.label, *entry.panel);
+            if (entry.panel != nullptr && entry.label != nullptr)
+                drawAccordionNode(app, entry.node, entry.label, *entry.panel);
             break;
         case EntryKind::Custom:
             if (entry.draw != nullptr) entry.draw(app);
@@ -241,8 +247,12 @@ void drawBlockTab(GuiApp& app, const BlockTabSpec& tab) {
     ImGui::PopStyleColor(pushed);
 }
 
-void setBlockTabsForTesting(const BlockTabSet* set) { g_testTabs = set; }
+void setBlockTabsForTesting(const BlockTabSet* set) {
+    g_testTabs = set;
+}
 
-const BlockTabSet& activeBlockTabs() { return g_testTabs != nullptr ? *g_testTabs : blockTabs(); }
+const BlockTabSet& activeBlockTabs() {
+    return g_testTabs != nullptr ? *g_testTabs : blockTabs();
+}
 
 }  // namespace panel

@@ -3,10 +3,10 @@
 // kind, the accordion of tree nodes, sub-tabs and the block tab frame. The
 // tabs themselves are tables of these (panel/BlockTabs.cpp): each tab only
 // lists labels, fields and what goes where.
+#include <imgui.h>
+
 #include <array>
 #include <span>
-
-#include <imgui.h>
 
 #include "app/GuiApp.h"
 #include "panel/PanelStyle.h"
@@ -45,7 +45,7 @@ struct GroupPanelSpec {
     ComboSpec geoOverflow{};                // adjust and geo
     ComboSpec keyOrder{};                   // mix-and-key (no label: no key order row)
     ComboSpec mixType{}, mixOverflow{}, keyMode{};
-    std::array<SwitchSpec, 9> switches{};   // rows in order, row sizes below
+    std::array<SwitchSpec, 9> switches{};  // rows in order, row sizes below
     std::array<int, 2> switchRows{0, 0};
     // Custom kinds: the whole sub-panel, header row included.
     void (*drawWhole)(GuiApp&, const GroupPanelSpec&) = nullptr;

@@ -24,7 +24,7 @@ double threadCpuMs() {
 }
 
 panel::GroupPanelSpec largestGroup() {
-    static const char* const labels[16] = {"x <-> a ##b", "x <-> r ##b", "y <-> a ##b", "y <-> r ##b",
+    static const char* const labels[16] = {"x <-> a ##b", "x <-> r ##b", "y <-> a ##b",  "y <-> r ##b",
                                            "z <-> a ##b", "z <-> r ##b", "rotate a ##b", "rotate r ##b",
                                            "hue a ##b",   "hue r ##b",   "sat a ##b",    "sat r ##b",
                                            "bri a ##b",   "bri r ##b",   "kaleid a ##b", "kaleid r ##b"};
@@ -49,8 +49,11 @@ int main() {
     static const panel::GroupPanelSpec group = largestGroup();
     static const panel::SubTabEntry entries[] = {{.kind = panel::EntryKind::TabLevelPanel, .panel = &group}};
     static const panel::SubTabSpec subs[] = {{"lfo", entries}};
-    static const panel::BlockTabSpec tab{
-        .label = "BLOCK_1", .block = 1, .colors = panel::kBlock1Colors, .subTabBarId = "BLOCK1_subfolders", .subTabs = subs};
+    static const panel::BlockTabSpec tab{.label = "BLOCK_1",
+                                         .block = 1,
+                                         .colors = panel::kBlock1Colors,
+                                         .subTabBarId = "BLOCK1_subfolders",
+                                         .subTabs = subs};
     static const panel::BlockTabSet tabs{{&tab, nullptr, nullptr}};
 
     PanelHarness h(app, 1280, 2000);

@@ -2,19 +2,20 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-
-#include <algorithm>
-
-#include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
 
 #include "kit/core/app.h"
 #include "kit/core/log.h"
 
 namespace ofxImGui {
 
-void BaseTheme::setup() { ImGui::StyleColorsDark(); }
+void BaseTheme::setup() {
+    ImGui::StyleColorsDark();
+}
 
 Gui::Gui() = default;
 

@@ -19,6 +19,10 @@
 //
 // PanelSession bundles a temporary data folder, a console capture, a GuiApp
 // and its harness for tests that need nothing else.
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -26,10 +30,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <imgui.h>
-#include <imgui_internal.h>
-#include <unistd.h>
 
 #include "app/GuiApp.h"
 #include "kit/core/app.h"
@@ -55,8 +55,7 @@ inline Path inPanel(std::initializer_list<std::string> rest) {
 class PanelHarness {
 public:
     // A tall display so that nothing is clipped (clipped items ignore activation).
-    explicit PanelHarness(GuiApp& app, int width = 1280, int height = 6000)
-        : app_(app), window_(width, height) {
+    explicit PanelHarness(GuiApp& app, int width = 1280, int height = 6000) : app_(app), window_(width, height) {
         panel::resetPanelStatics();
         previousWindow_ = ofGetCurrentWindow();
         kit::setCurrentWindow(&window_);

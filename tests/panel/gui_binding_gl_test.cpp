@@ -3,11 +3,10 @@
 // its window without touching a dead context.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include <imgui.h>
 
 #include "kit/core/app.h"
 #include "kit/gui/ofxImGui.h"

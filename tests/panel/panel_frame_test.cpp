@@ -66,13 +66,25 @@ std::vector<RequestCase> requestCases() {
         {"full screen button", [](const GuiApp& a) { return a.fullScreenToggleRequest; },
          [](GuiApp&, PanelHarness& h) { h.click(inPanel({"full screen output toggle"})); }},
         {"input 1 change", [](const GuiApp& a) { return a.input1ChangeRequest != 0; },
-         [](GuiApp& a, PanelHarness& h) { h.frame(); a.input1ChangeRequest = 1; }},
+         [](GuiApp& a, PanelHarness& h) {
+             h.frame();
+             a.input1ChangeRequest = 1;
+         }},
         {"input 2 change", [](const GuiApp& a) { return a.input2ChangeRequest != 0; },
-         [](GuiApp& a, PanelHarness& h) { h.frame(); a.input2ChangeRequest = 1; }},
+         [](GuiApp& a, PanelHarness& h) {
+             h.frame();
+             a.input2ChangeRequest = 1;
+         }},
         {"output reshape", [](const GuiApp& a) { return a.appWindowReshapeRequest; },
-         [](GuiApp& a, PanelHarness& h) { h.frame(); a.appWindowReshapeRequest = true; }},
+         [](GuiApp& a, PanelHarness& h) {
+             h.frame();
+             a.appWindowReshapeRequest = true;
+         }},
         {"processing size", [](const GuiApp& a) { return a.processingSizeChangeRequest; },
-         [](GuiApp& a, PanelHarness& h) { h.frame(); a.processingSizeChangeRequest = true; }},
+         [](GuiApp& a, PanelHarness& h) {
+             h.frame();
+             a.processingSizeChangeRequest = true;
+         }},
     };
 }
 
@@ -90,8 +102,10 @@ TEST_F(PanelFrame, EachRequestIsSeenByExactlyOneEngineUpdateInEitherLoopOrder) {
             if (c.raisingFrame) h.frame(2);  // past the first frame's own raises
 
             auto panelFrame = [&](int k) {
-                if (c.raisingFrame && k == 1) c.raisingFrame(a, h);
-                else h.frame();
+                if (c.raisingFrame && k == 1)
+                    c.raisingFrame(a, h);
+                else
+                    h.frame();
             };
             int seen = 0;
             for (int k = 0; k < 6; ++k) {

@@ -58,7 +58,8 @@ struct PresetBar : ::testing::Test {
         h->click(inPanel({"save preset ##newPresets"}));
         h->type(inSave({"rename ##newPresets"}), name);
         h->click(inSave({"choose preset slot ##button"}));
-        const std::string label = "slot " + std::to_string(slot) + ":-- " + app.presetNameTable[1][static_cast<std::size_t>(slot)];
+        const std::string label =
+            "slot " + std::to_string(slot) + ":-- " + app.presetNameTable[1][static_cast<std::size_t>(slot)];
         h->click(inSave({"popup:choose preset slot ##newPresets", "#" + std::to_string(slot), label}));
         h->click(inSave({"ok ##newPresets"}));
         h->click(inSave({"popup:confirm save ##newPresets", "ok! ##confirmSave"}));

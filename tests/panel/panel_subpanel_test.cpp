@@ -58,8 +58,10 @@ const panel::SubTabEntry kT2TopEntries[] = {{.kind = EntryKind::TabLevelPanel, .
 const panel::SubTabEntry kT2NodeEntries[] = {{.kind = EntryKind::TreeNode, .label = "D", .node = 3, .panel = &kD}};
 const panel::SubTabSpec kT1Subs[] = {{"s1", kT1Entries}};
 const panel::SubTabSpec kT2Subs[] = {{"top", kT2TopEntries}, {"s2", kT2NodeEntries}};
-const panel::BlockTabSpec kT1{.label = "T1", .block = 1, .colors = panel::kBlock1Colors, .subTabBarId = "bar1", .subTabs = kT1Subs};
-const panel::BlockTabSpec kT2{.label = "T2", .block = 2, .colors = panel::kBlock2Colors, .subTabBarId = "bar2", .subTabs = kT2Subs};
+const panel::BlockTabSpec kT1{
+    .label = "T1", .block = 1, .colors = panel::kBlock1Colors, .subTabBarId = "bar1", .subTabs = kT1Subs};
+const panel::BlockTabSpec kT2{
+    .label = "T2", .block = 2, .colors = panel::kBlock2Colors, .subTabBarId = "bar2", .subTabs = kT2Subs};
 const panel::BlockTabSet kAccordionTabs{{&kT1, &kT2, nullptr}};
 
 Path node(const char* tab, const char* bar, const char* sub, const char* label) {
@@ -85,8 +87,10 @@ struct Accordion : ::testing::Test {
     // in the next frame (their reset was consumed).
     std::vector<int> drawnNextFrame(bool click = false, const Path& what = {}) {
         for (int g = 0; g < kGroupCount; ++g) app.group(g).reset = true;
-        if (click) h->click(what);
-        else h->frame();
+        if (click)
+            h->click(what);
+        else
+            h->frame();
         std::vector<int> drawn;
         for (int g = 0; g < kGroupCount; ++g) {
             if (!app.group(g).reset) drawn.push_back(g);
@@ -161,7 +165,7 @@ TEST_F(Accordion, AReplacedPendingCloseLeavesTheHiddenNodeOpenAndItCountsAsNewly
     h->click(kNodeA);  // pending close: D
     h->click(kNodeB);  // pending close replaced: A
     EXPECT_EQ(panel::treeNodeToClose, 0);
-    h->frame();        // A closes
+    h->frame();  // A closes
     EXPECT_EQ(panel::treeNodeToClose, -1);
     EXPECT_EQ(panel::openTreeNode, 1);
 
@@ -192,8 +196,10 @@ TEST_F(Accordion, AtMostOneGroupIsTakenOverByMidiPerFrame) {
     const Path clicks[] = {kNodeA, kNodeB, kNodeC, inPanel({"GLOBALTAB", "T2"}), kNodeA};
     for (const Path& p : clicks) {
         for (int f = 0; f < 3; ++f) {
-            if (f == 0) h->click(p);
-            else h->frame();
+            if (f == 0)
+                h->click(p);
+            else
+                h->frame();
             int latched = 0;
             for (int g = 0; g < kGroupCount; ++g) {
                 latched += app.group(g).latch[0] ? 1 : 0;
@@ -262,7 +268,7 @@ GroupPanelSpec kindPanel(PanelKind kind) {
             break;
     }
     for (int k = 0; k < kGroups[static_cast<std::size_t>(s.group)].used; ++k) {
-        static const char* const labels[16] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7",
+        static const char* const labels[16] = {"s0", "s1", "s2",  "s3",  "s4",  "s5",  "s6",  "s7",
                                                "s8", "s9", "s10", "s11", "s12", "s13", "s14", "s15"};
         s.sliders[static_cast<std::size_t>(k)] = labels[k];
     }
@@ -294,7 +300,9 @@ struct SubPanels : ::testing::Test {
     }
     Path reset() const { return inPanel({"GLOBALTAB", "K", "kbar", "k", "reset ##k"}); }
     Path midiGui() const { return inPanel({"GLOBALTAB", "K", "kbar", "k", "midi/gui ##k"}); }
-    void TearDown() override { for (float& v : midiCC) v = 0.0f; }
+    void TearDown() override {
+        for (float& v : midiCC) v = 0.0f;
+    }
 };
 
 struct ResetCase {
@@ -309,11 +317,16 @@ TEST_F(SubPanels, AResetClearsTheGroupAndTheSwitchesOfItsKind) {
         {PanelKind::Adjust,
          {&GuiApp::ch1HMirror, &GuiApp::ch1VMirror, &GuiApp::ch1HFlip, &GuiApp::ch1VFlip, &GuiApp::ch1HueInvert,
           &GuiApp::ch1SaturationInvert, &GuiApp::ch1BrightInvert, &GuiApp::ch1RGBInvert, &GuiApp::ch1Solarize},
-         &GuiApp::ch1GeoOverflow, -1},
+         &GuiApp::ch1GeoOverflow,
+         -1},
         {PanelKind::Geo,
          {&GuiApp::fb1HMirror, &GuiApp::fb1VMirror, &GuiApp::fb1HFlip, &GuiApp::fb1VFlip, &GuiApp::fb1RotateMode},
-         &GuiApp::fb1GeoOverflow, 0},
-        {PanelKind::Color, {&GuiApp::fb1BrightInvert, &GuiApp::fb1SaturationInvert, &GuiApp::fb1HueInvert}, nullptr, -1},
+         &GuiApp::fb1GeoOverflow,
+         0},
+        {PanelKind::Color,
+         {&GuiApp::fb1BrightInvert, &GuiApp::fb1SaturationInvert, &GuiApp::fb1HueInvert},
+         nullptr,
+         -1},
         {PanelKind::MixAndKey, {}, nullptr, -1},
         {PanelKind::Filters, {}, nullptr, -1},
         {PanelKind::Lfo, {}, nullptr, -1},
@@ -386,10 +399,8 @@ struct LumakeyCase {
 };
 
 TEST_F(SubPanels, LumakeyMakesKeyGreenAndBlueFollowKeyRed) {
-    const LumakeyCase cases[] = {{1, &GuiApp::ch2KeyMode},
-                                 {6, &GuiApp::fb1KeyMode},
-                                 {16, &GuiApp::fb2KeyMode},
-                                 {41, &GuiApp::finalKeyMode}};
+    const LumakeyCase cases[] = {
+        {1, &GuiApp::ch2KeyMode}, {6, &GuiApp::fb1KeyMode}, {16, &GuiApp::fb2KeyMode}, {41, &GuiApp::finalKeyMode}};
     for (const LumakeyCase& c : cases) {
         for (int mode : {0, 1}) {
             SCOPED_TRACE("group " + std::to_string(c.group) + " key mode " + std::to_string(mode));
