@@ -1,5 +1,7 @@
 #include "panel/SubPanels.h"
 
+#include <algorithm>
+
 #include "app/GroupTable.h"
 #include "panel/PanelStatics.h"
 
