@@ -187,6 +187,36 @@ TEST_F(PanelFrame, TabsComeInOrderAndTheTintFollowsTheLastBlockTabDrawn) {
     EXPECT_EQ(panel::panelTintBlock, 3);
 }
 
+// The grey buttons above each block tab's sub-tabs.
+TEST_F(PanelFrame, ResetsRowsResetTheirStages) {
+    struct Case {
+        const char* tab;
+        const char* button;
+        bool block1Inputs, fb1, block2Input, fb2;
+    };
+    const Case cases[] = {
+        {"BLOCK_1", "reset inputs", true, false, false, false}, {"BLOCK_1", "reset fb1", false, true, false, false},
+        {"BLOCK_1", "reset BLOCK_1", true, true, false, false}, {"BLOCK_2", "reset input", false, false, true, false},
+        {"BLOCK_2", "reset fb2", false, false, false, true},    {"BLOCK_2", "reset BLOCK_2", false, false, true, true},
+    };
+    PanelHarness h(app);
+    h.frame(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " / " + c.button);
+        h.selectTab(inPanel({"GLOBALTAB", c.tab}));
+        app.ch1Adjust.values[0] = app.fb1Geo1.values[0] = app.block2InputAdjust.values[0] = app.fb2Geo1.values[0] =
+            0.5f;
+        app.fb1DelayTime = app.fb2DelayTime = 40;
+        h.click(inPanel({"GLOBALTAB", c.tab, c.button}));
+        EXPECT_EQ(app.ch1Adjust.values[0] == 0.0f, c.block1Inputs);
+        EXPECT_EQ(app.fb1Geo1.values[0] == 0.0f, c.fb1);
+        EXPECT_EQ(app.fb1DelayTime == 1, c.fb1);
+        EXPECT_EQ(app.block2InputAdjust.values[0] == 0.0f, c.block2Input);
+        EXPECT_EQ(app.fb2Geo1.values[0] == 0.0f, c.fb2);
+        EXPECT_EQ(app.fb2DelayTime == 1, c.fb2);
+    }
+}
+
 TEST(PanelSession, HeadlessDisplayIsTheTallRecordingWindow) {
     panelharness::PanelSession s;
     s.panel.frame();
