@@ -1,5 +1,8 @@
 #include "EngineFixture.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "kit/gl/Draw.h"
 
 namespace enginetest {
@@ -108,12 +111,21 @@ void EngineFixture::SetUp() {
     if (glWindow() == nullptr) GTEST_SKIP() << "no display";
     kit::resetDrawState();
     root = std::make_unique<testsupport::TempDataRoot>();
-    root->write("shadersGL3/shader1.vert", kProbeVert);
-    root->write("shadersGL3/shader1.frag", kProbe1Frag);
-    root->write("shadersGL3/shader2.vert", kProbeVert);
-    root->write("shadersGL3/shader2.frag", kProbe2Frag);
-    root->write("shadersGL3/shader3.vert", kProbeVert);
-    root->write("shadersGL3/shader3.frag", kProbe3Frag);
+    if (realShaders) {
+        for (const char* name : {"shader1.vert", "shader1.frag", "shader2.vert", "shader2.frag", "shader3.vert", "shader3.frag"}) {
+            std::ifstream in(std::string(SYNTH_DATA_DIR) + "/shadersGL3/" + name, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            root->write(std::string("shadersGL3/") + name, text.str());
+        }
+    } else {
+        root->write("shadersGL3/shader1.vert", kProbeVert);
+        root->write("shadersGL3/shader1.frag", kProbe1Frag);
+        root->write("shadersGL3/shader2.vert", kProbeVert);
+        root->write("shadersGL3/shader2.frag", kProbe2Frag);
+        root->write("shadersGL3/shader3.vert", kProbeVert);
+        root->write("shadersGL3/shader3.frag", kProbe3Frag);
+    }
     gui = std::make_shared<GuiApp>();
     gui->input1ChangeRequest = 0;
     gui->input2ChangeRequest = 0;

@@ -51,6 +51,8 @@ protected:
     std::vector<unsigned char> read(const ofFbo& fbo) const;
     bool allBlack(const ofFbo& fbo) const;
 
+    // The repository's three programs instead of the probes.
+    bool realShaders = false;
     int width = 64, height = 36;
     std::unique_ptr<testsupport::TempDataRoot> root;
     std::shared_ptr<GuiApp> gui;
