@@ -1,0 +1,120 @@
+// The capture steps inside ofApp::update on a real GL context: input changes
+// come before the processing-size change, whose refit sees the new size, and
+// both inputs take a picture into their textures in the same update.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/GuiApp.h"
+#include "engine/ofApp.h"
+#include "kit/core/app.h"
+#include "kit/core/log.h"
+#include "kit/gl/ofTexture.h"
+#include "kit/video/FakeCapture.h"
+
+namespace {
+
+class CaptureUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (make test runs it under Xvfb)";
+        ofGLFWWindowSettings s;
+        s.setSize(64, 36);
+        s.visible = false;
+        window = ofCreateWindow(s);
+        kit::setCurrentWindow(window.get());
+        window->makeCurrent();
+        fake.emplace();
+        (*fake)->devices = {{"camera A", 640, 480}, {"camera B", 1280, 720}};
+        gui = std::make_shared<GuiApp>();
+        gui->appWindowReshapeRequest = false;
+        gui->input1DeviceId = 0;
+        gui->input1ResSelect = 1;
+        gui->input2DeviceId = 1;
+        gui->input2ResSelect = 3;
+        gui->processingXRes = 64;  // small: every ring frame is allocated
+        gui->processingYRes = 36;
+        gui->processingSizeChangeRequest = true;
+        gui->input1ChangeRequest = 1;
+        gui->input2ChangeRequest = 1;
+        app = std::make_shared<ofApp>();
+        app->gui = gui;
+        app->fillResolutionPresets();
+    }
+    void TearDown() override {
+        app.reset();
+        fake.reset();
+        kit::setCurrentWindow(nullptr);
+    }
+
+    std::shared_ptr<ofAppBaseWindow> window;
+    std::optional<kit::ScopedFakeCapture> fake;
+    std::shared_ptr<GuiApp> gui;
+    std::shared_ptr<ofApp> app;
+};
+
+TEST_F(CaptureUpdate, FirstUpdateOpensFitsResizesAndShowsBothInputs) {
+    kit::ConsoleCapture console;
+    app->update();
+
+    std::vector<std::string> plain;
+    for (const auto& line : console.lines())
+        if (line.rfind("[", 0) != 0) plain.push_back(line);
+    const std::vector<std::string> expected = {
+        "B E G I N changing input 1",
+        "index = 1",
+        "selected resolution = 640 x 480",
+        "F I N I S H E D changing & resizing input1",
+        "B E G I N changing input 2",
+        "index = 3",
+        "selected resolution = 1280 x 720",
+        "B E G I N changing Processing Resolution",
+        "reallocating the framebuffers",
+        "resizing input1 w/in changeProcRes",
+        "resizing input2 w/in changeProcRes",
+        "F I N I S H E D changing processing resolution",
+    };
+    EXPECT_EQ(plain, expected);
+
+    // Refitted to the new 64 x 36 frame.
+    EXPECT_FLOAT_EQ(app->input1Scaler, 10.0f);
+    EXPECT_FLOAT_EQ(app->input1Crib.x, 0.0f);
+    EXPECT_FLOAT_EQ(app->input1Crib.y, 6.0f);
+    EXPECT_FLOAT_EQ(app->input2Scaler, 20.0f);
+    EXPECT_EQ(app->input2Crib, glm::vec2(0, 0));
+
+    // Both grabbers took their first picture in this same update.
+    EXPECT_TRUE(app->input1Grabber.isFrameNew());
+    EXPECT_TRUE(app->input2Grabber.isFrameNew());
+    EXPECT_EQ(app->input1Grabber.getTexture().getWidth(), 640.0f);
+    EXPECT_EQ(app->input2Grabber.getTexture().getHeight(), 720.0f);
+
+    // Requests lowered: nothing printed, a new picture each update.
+    gui->input1ChangeRequest = 0;
+    gui->input2ChangeRequest = 0;
+    gui->processingSizeChangeRequest = false;
+    console.clear();
+    app->update();
+    EXPECT_TRUE(console.lines().empty()) << console.text();
+    EXPECT_TRUE(app->input1Grabber.isFrameNew());
+    EXPECT_EQ(app->input1Grabber.getFrame().sequence, 2u);
+}
+
+TEST_F(CaptureUpdate, NoCameraAtAllTheEngineRunsOn) {
+    (*fake)->devices.clear();
+    gui->indexVideoDevices();
+    for (const auto& entry : gui->videoDeviceNameList) EXPECT_EQ(entry, "none found");
+    kit::ConsoleCapture console;
+    for (int i = 0; i < 3; ++i) app->update();
+    EXPECT_FALSE(app->input1Grabber.isInitialized());
+    EXPECT_FALSE(app->input2Grabber.isInitialized());
+    EXPECT_FALSE(app->input1Grabber.getTexture().isAllocated());
+    EXPECT_EQ(app->processingWidth, 64.0f);
+    EXPECT_TRUE(console.contains("could not open capture device 0")) << console.text();
+}
+
+}  // namespace
