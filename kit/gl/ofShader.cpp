@@ -13,6 +13,8 @@
 
 namespace {
 
+kit::UniformRecorder* g_uniformRecorder = nullptr;
+
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -42,6 +44,9 @@ GLuint compileStage(GLenum type, const std::string& source, const std::string& l
 }
 
 }  // namespace
+
+kit::UniformRecorder::UniformRecorder() : previous_(g_uniformRecorder) { g_uniformRecorder = this; }
+kit::UniformRecorder::~UniformRecorder() { g_uniformRecorder = previous_; }
 
 ofShader::~ofShader() { unload(); }
 
@@ -141,6 +146,7 @@ int ofShader::getUniformLocation(std::string_view name) const {
 
 template <typename F>
 void ofShader::withProgram(std::string_view name, F&& set) const {
+    if (g_uniformRecorder != nullptr) g_uniformRecorder->record(program_, name);
     if (program_ == 0 || kit::currentContextId() != context_) return;
     const GLint loc = getUniformLocation(name);
     if (loc < 0) return;
@@ -170,6 +176,7 @@ void ofShader::setUniformMatrix4f(std::string_view name, const glm::mat4& m) con
 }
 
 void ofShader::setUniformTexture(std::string_view name, const ofTexture& texture, int unit) const {
+    if (g_uniformRecorder != nullptr) g_uniformRecorder->record(program_, name);
     if (program_ == 0 || kit::currentContextId() != context_ || unit < 0 || unit > 15) return;
     const GLint loc = getUniformLocation(name);
     if (loc < 0) return;

@@ -17,10 +17,34 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
 class ofTexture;
+class ofShader;
+
+namespace kit {
+// Test seam: while one lives, every uniform setter call is recorded with the
+// program it was made on (including calls on names the program lacks).
+class UniformRecorder {
+public:
+    UniformRecorder();
+    ~UniformRecorder();
+    UniformRecorder(const UniformRecorder&) = delete;
+    UniformRecorder& operator=(const UniformRecorder&) = delete;
+    struct Call {
+        unsigned int program;
+        std::string name;
+    };
+    const std::vector<Call>& calls() const { return calls_; }
+    void record(unsigned int program, std::string_view name) { calls_.push_back({program, std::string(name)}); }
+
+private:
+    std::vector<Call> calls_;
+    UniformRecorder* previous_;
+};
+}  // namespace kit
 
 class ofShader {
 public:

@@ -3,7 +3,14 @@
 // and the output window shows layout 3 with no GL error.
 #include <GL/glew.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "EngineFixture.h"
+#include "kit/gl/ofShader.h"
 
 namespace enginetest {
 namespace {
@@ -66,6 +73,41 @@ TEST_F(Pipeline, ThreeHundredFramesOfLayoutThreeWithoutGlErrors) {
     EXPECT_GT(bottomCentre.r + bottomCentre.g + bottomCentre.b, 0);
     const Rgba bottomLeft = pixelAt(win, ofGetWidth(), 2, 2);
     EXPECT_EQ(bottomLeft.r + bottomLeft.g + bottomLeft.b, 0);  // beside block 3: background
+}
+
+TEST_F(Pipeline, EveryUniformTheProgramsUseIsSentAndEveryNameSentIsDeclared) {
+    kit::UniformRecorder recorder;
+    frame();
+    const ofShader* shaders[3] = {&app->shader1, &app->shader2, &app->shader3};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const GLuint program = shaders[i]->getProgram();
+        std::set<std::string> sent;
+        for (const auto& call : recorder.calls())
+            if (call.program == program) sent.insert(call.name);
+        EXPECT_GT(sent.size(), 20u);
+
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint u = 0; u < count; ++u) {
+            char name[256] = {0};
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(program, static_cast<GLuint>(u), sizeof(name) - 1, nullptr, &size, &type, name);
+            const std::string n(name);
+            if (n == "modelViewProjectionMatrix" || n == "tex0") continue;
+            EXPECT_TRUE(sent.count(n)) << n << " is used by the program but never set";
+        }
+
+        std::ifstream in(std::string(SYNTH_DATA_DIR) + "/shadersGL3/shader" + std::to_string(i + 1) + ".frag");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (const std::string& n : sent) {
+            const std::regex declared("uniform\\s+\\w+\\s+" + n + "\\s*(=[^;]*)?;");
+            EXPECT_TRUE(std::regex_search(source, declared)) << n << " is sent but not declared";
+        }
+    }
 }
 
 }  // namespace
