@@ -413,6 +413,10 @@ std::unique_ptr<CaptureSession> GstCaptureBackend::open(const CaptureRequest& re
         return nullptr;
     }
     g_object_set(filter, "caps", modeCaps, nullptr);
+    // Converting a large YUV picture on one core can take most of a frame;
+    // two keep 1080p and above at the camera's rate without crowding the render.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(convert), "n-threads") != nullptr)
+        g_object_set(convert, "n-threads", 2u, nullptr);
     gst_caps_unref(modeCaps);
 
     GstCaps* outCaps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, options_.rgba ? "RGBA" : "RGB", nullptr);

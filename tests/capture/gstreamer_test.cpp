@@ -199,6 +199,18 @@ TEST_F(GstCapture, PaddedRgbRowsComeOutRight) {
     }
 }
 
+TEST_F(GstCapture, RawYuvIsConverted) {
+    useSource("videotestsrc is-live=true pattern=smpte ! capsfilter caps=video/x-raw,format=YUY2");
+    ofVideoGrabber grabber;
+    ASSERT_TRUE(grabber.setup(320, 240));
+    ASSERT_TRUE(waitForFrame(grabber));
+    expectTextureHoldsFrame(grabber);
+    const kit::VideoFrame& frame = grabber.getFrame();
+    EXPECT_GT(frame.pixel(0, 0)[0], 180);    // white bar on top
+    EXPECT_LT(frame.pixel(0, 239)[0], 40);   // dark blue at the bottom
+    EXPECT_GT(frame.pixel(0, 239)[2], 90);
+}
+
 TEST_F(GstCapture, MjpegIsDecoded) {
     useSource("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=64,height=48 ! jpegenc");
     ofVideoGrabber grabber;
