@@ -46,5 +46,27 @@ test-tsan: deps
 		$(XVFB) sh -c 'cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -L midi -j $(JOBS)'; \
 	fi
 
+# The storage suite under AddressSanitizer and UBSan.
+ASAN_DIR      ?= build/asan
+STORAGE_TESTS := storage_kit_tests storage_preset_tests storage_init_tests
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=address -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(STORAGE_TESTS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+		ctest --output-on-failure -L storage -j $(JOBS)
+
+# libFuzzer (clang) on the file readers, for a bounded time from the seed
+# corpus in fuzz/corpus; new inputs go to the build folder, never the repository.
+FUZZ_DIR     ?= build/fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_FUZZ=ON \
+		-DSYNTH_BUILD_TESTS=OFF -DSYNTH_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_storage
+	mkdir -p $(FUZZ_DIR)/corpus/storage
+	UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" $(FUZZ_DIR)/fuzz/fuzz_storage \
+		-max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+		$(FUZZ_DIR)/corpus/storage fuzz/corpus/storage
+
 clean:
 	rm -rf build

@@ -15,6 +15,14 @@ elseif(SYNTH_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# libFuzzer builds (clang): everything instrumented for coverage, ASan and
+# UBSan; the fuzz programs add the fuzzer's own main when they link.
+if(SYNTH_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # synth_test(NAME LABEL SOURCES... [LIBS libs...]) : one GoogleTest program
 # registered with CTest under LABEL.
 function(synth_test name label)

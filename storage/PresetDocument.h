@@ -6,9 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/files/ofJson.h"
+
 class GuiApp;
 
 namespace storage {
+
+// The document of a read, or the null document with one console line saying
+// why not (missing: path + "doesn't seem to exist"; unreadable; malformed).
+nlohmann::json documentOrReport(const std::string& path, kit::JsonReadResult result);
 
 // The process-wide working document of the preset writer: null until the
 // first save, then the content of the most recent one.

@@ -26,19 +26,25 @@ void reportBadAddress(const char* action, int directoryIndex, int slotIndex) {
 
 }  // namespace
 
-nlohmann::json GuiApp::loadJsonFile(const std::string& path) const {
-    kit::JsonReadResult r = kit::readJsonFile(path);
-    switch (r.status) {
-        case kit::JsonReadStatus::Ok: return std::move(r.document);
+nlohmann::json storage::documentOrReport(const std::string& path, kit::JsonReadResult result) {
+    switch (result.status) {
+        case kit::JsonReadStatus::Ok:
+            // Callers take the null document for "nothing to load": say why.
+            if (result.document.is_null()) kit::consoleLine(path + " holds only null, nothing loaded from it");
+            return std::move(result.document);
         case kit::JsonReadStatus::Missing: kit::consoleLine(path + "doesn't seem to exist"); break;
         case kit::JsonReadStatus::Unreadable:
             kit::consoleLine(path + " cannot be read as a file, nothing loaded from it");
             break;
         case kit::JsonReadStatus::Malformed:
-            kit::consoleLine(path + " is not valid JSON, nothing loaded from it: " + r.error);
+            kit::consoleLine(path + " is not valid JSON, nothing loaded from it: " + result.error);
             break;
     }
     return nlohmann::json();
+}
+
+nlohmann::json GuiApp::loadJsonFile(const std::string& path) const {
+    return storage::documentOrReport(path, kit::readJsonFile(path));
 }
 
 std::string GuiApp::presetFilePath(int directoryIndex, int slotIndex) const {

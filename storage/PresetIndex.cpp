@@ -6,6 +6,7 @@
 #include "kit/core/log.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
+#include "storage/PresetDocument.h"
 #include "storage/PresetSchema.h"
 
 namespace {
@@ -50,8 +51,10 @@ void GuiApp::indexPresetNames(const std::string& directoryName) {
             kit::consoleLine(" can't load " + dir.getName(i) + "at i = " + std::to_string(i));
             continue;
         }
-        // A malformed or vanished file loses only its own entries.
-        nlohmann::json document = loadJsonFile(path);
+        // A malformed or vanished file loses only its own entries. Only two
+        // members matter here, so the rest of the file is checked, not built.
+        nlohmann::json document =
+            storage::documentOrReport(path, kit::readJsonTopMembers(path, {storage::kNameKey, storage::kSlotKey}));
         if (document.is_null()) continue;
 
         const nlohmann::json* nameValue = kit::jsonMember(document, storage::kNameKey);

@@ -50,8 +50,13 @@ bool writeFileAtomically(const std::string& absolutePath, const std::string& con
     // The temporary name is unique per process and call and carries no
     // ".json" extension, so a listing never picks up a half-written file.
     static std::atomic<unsigned> counter{0};
-    fs::path temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++));
+    std::string tempName(".");
+    tempName.append(target.filename().string());
+    tempName.append(".tmp");
+    tempName.append(std::to_string(::getpid()));
+    tempName.push_back('-');
+    tempName.append(std::to_string(counter++));
+    fs::path temp = folder / tempName;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot create " + temp.string() + ": " + errnoText(errno);

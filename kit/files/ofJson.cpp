@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 
 #include "kit/core/datapath.h"
 #include "kit/core/log.h"
+#include "kit/files/JsonScan.h"
 #include "kit/files/ofFileUtils.h"
 
 bool ofSaveJson(const std::string& path, const ofJson& document) {
@@ -78,14 +80,11 @@ private:
     std::string error_;
 };
 
-}  // namespace
-
-JsonReadResult parseJsonPrefix(std::string_view text) {
+template <class Sax>
+JsonReadResult runSax(std::string_view text, Sax& sax, ofJson& parsed) {
     JsonReadResult result;
     result.status = JsonReadStatus::Malformed;
     try {
-        ofJson parsed;
-        DepthLimitedSax sax(parsed);
         // Not strict: the parse ends with the first complete value.
         bool ok = ofJson::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, false);
         if (!ok) {
@@ -104,7 +103,7 @@ JsonReadResult parseJsonPrefix(std::string_view text) {
     return result;
 }
 
-JsonReadResult readJsonFile(const std::string& path) {
+JsonReadResult readThen(const std::string& path, const std::function<JsonReadResult(std::string_view)>& parse) {
     JsonReadResult result;
     if (!ofFile::doesFileExist(path)) {
         result.status = JsonReadStatus::Missing;
@@ -116,8 +115,26 @@ JsonReadResult readJsonFile(const std::string& path) {
         result.error = "cannot be read";
         return result;
     }
-    return parseJsonPrefix(text);
+    return parse(text);
 }
+
+}  // namespace
+
+JsonReadResult parseJsonTopMembers(std::string_view text, std::initializer_list<std::string_view> keys) {
+    return scanJsonTopMembers(text, keys);
+}
+
+JsonReadResult readJsonTopMembers(const std::string& path, std::initializer_list<std::string_view> keys) {
+    return readThen(path, [&](std::string_view text) { return parseJsonTopMembers(text, keys); });
+}
+
+JsonReadResult parseJsonPrefix(std::string_view text) {
+    ofJson parsed;
+    DepthLimitedSax sax(parsed);
+    return runSax(text, sax, parsed);
+}
+
+JsonReadResult readJsonFile(const std::string& path) { return readThen(path, parseJsonPrefix); }
 
 std::optional<int> jsonAsInt(const ofJson& value) {
     switch (value.type()) {

@@ -8,6 +8,7 @@
 //
 // Typed reads never use operator[] on a document (it inserts, or is undefined
 // on a const one) and never convert a number that does not fit.
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ struct JsonReadResult {
 JsonReadResult parseJsonPrefix(std::string_view text);
 // Reads `path` (relative to the data folder) and parses it as above.
 JsonReadResult readJsonFile(const std::string& path);
+
+// As readJsonFile, but keeps only the top-level members named in `keys` (the
+// last of duplicates, like the full parse) and builds nothing else: a member
+// that is an array or object comes back empty, which no scalar read accepts.
+// A top-level value that is no object comes back as itself when it is a
+// scalar, else as an empty array or object. Same rules for malformed text.
+JsonReadResult parseJsonTopMembers(std::string_view text, std::initializer_list<std::string_view> keys);
+JsonReadResult readJsonTopMembers(const std::string& path, std::initializer_list<std::string_view> keys);
 
 // Typed reads: nullopt means "wrong type".
 // int: any number whose value cut toward zero fits an int, or a boolean (1/0).

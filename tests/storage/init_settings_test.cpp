@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/GuiApp.h"
+#include "kit/core/log.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string settings(const std::string& mark, int input2Device = 0, int dir = 0, int slot = 0) {
+    return "{\"load on default\":" + mark + ",\"input2 device id\":" + std::to_string(input2Device) +
+           ",\"currentPresetDirectoryIndex\":" + std::to_string(dir) +
+           ",\"currentPresetIndex\":" + std::to_string(slot) + "}";
+}
+
+bool marked(const testsupport::TempDataRoot& root, const std::string& name) {
+    auto doc = nlohmann::json::parse(root.read("initFiles/" + name + ".json"));
+    return doc.at("load on default") == true;
+}
+
+TEST(InitFiles, ListingKeepsEightInNaturalOrder) {
+    testsupport::TempDataRoot root;
+    for (const char* n : {"b", "a", "10", "9", "my.set", "c", "d", "e", "f"}) root.write(std::string("initFiles/") + n + ".json", "{}");
+    root.write("initFiles/readme.txt", "{}");
+    root.write("initFiles/backup/abackup.json", "{}");
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    EXPECT_EQ(gui.initSettingNames, (std::array<std::string, 8>{"9", "10", "a", "b", "c", "d", "e", "f"}));
+    EXPECT_EQ(gui.initSettingItems, gui.initSettingNames);
+    EXPECT_TRUE(console.contains("successfully loaded init 9.json into buffer"));
+    EXPECT_TRUE(console.contains("successfully removed directory name and .json from 9"));
+    EXPECT_TRUE(console.contains("successfully converted initFiles/9.json into c_string"));
+    EXPECT_TRUE(console.contains("CAN ONLY HAVE 8 init settings!"));
+    EXPECT_TRUE(console.contains("my.set.json was not loaded"));
+}
+
+TEST(InitFiles, FewFilesLeavePlaceholdersAndDotsStayInTheName) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/my.set.json", settings("false", 4));
+    root.write("initFiles/.json", "{}");
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    EXPECT_EQ(gui.initSettingNames, (std::array<std::string, 8>{"", "my.set", "blah blah", "blah blah", "blah blah",
+                                                                "blah blah", "blah blah", "blah blah"}));
+    EXPECT_TRUE(gui.loadInitSettings("my.set"));
+    EXPECT_EQ(gui.input2DeviceId, 4);
+}
+
+TEST(InitFiles, OnlyABooleanTrueMarksAFile) {
+    struct Case {
+        const char* mark;
+        bool applied;
+    };
+    for (Case c : {Case{"true", true}, Case{"1", false}, Case{"false", false}, Case{"null", false},
+                   Case{"\"true\"", false}}) {
+        testsupport::TempDataRoot root;
+        root.write("initFiles/only.json", settings(c.mark, 7));
+        GuiApp gui;
+        kit::ConsoleCapture console;
+        gui.indexInitFiles();
+        gui.loadDefaultInitSettings();
+        EXPECT_EQ(gui.input2DeviceId == 7, c.applied) << c.mark;
+        EXPECT_EQ(console.contains("only is default"), c.applied) << c.mark;
+    }
+}
+
+TEST(InitFiles, LaunchAppliesTheFirstMarkedFileThenItsPreset) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/a.json", settings("false", 1));
+    root.write("initFiles/b.json", settings("true", 2, 1, 5));
+    root.write("initFiles/c.json", settings("true", 3));
+    root.write("presets/p0/x.json", "{}");
+    root.write("presets/p1/slot_5_five.json", "{\"slot\":5,\"NAME\":\"five\",\"MACROS\":{\"macroData\":[0.5]}}");
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    gui.indexPresetDirectories();
+    gui.reindexAllPresetNames();
+    gui.input1ChangeRequest = 0;
+    gui.processingSizeChangeRequest = false;
+    gui.appWindowReshapeRequest = false;
+    gui.loadDefaultInitSettings();
+    EXPECT_EQ(gui.input2DeviceId, 2);
+    EXPECT_EQ(gui.defaultInitName, "b");
+    EXPECT_EQ(gui.currentPresetDirectoryIndex, 1);
+    EXPECT_EQ(gui.currentPresetIndex, 5);
+    EXPECT_EQ(gui.input1ChangeRequest, 1);
+    EXPECT_TRUE(gui.processingSizeChangeRequest);
+    EXPECT_TRUE(gui.appWindowReshapeRequest);
+    EXPECT_EQ(gui.macroData[0], 0.5f);
+    EXPECT_TRUE(console.contains("b is default"));
+    EXPECT_TRUE(console.contains("loading from presets/p1/slot_5_five.json, directory no: 1, slot no : 5"));
+    EXPECT_FALSE(console.contains("c is default"));
+}
+
+TEST(InitFiles, EmptyDataFolderReportsEveryPlaceholderAndTheMissingPreset) {
+    testsupport::TempDataRoot root;
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    gui.indexPresetDirectories();
+    gui.reindexAllPresetNames();
+    gui.loadDefaultInitSettings();
+    int missing = 0;
+    for (const auto& l : console.lines()) missing += l == "initFiles/blah blah.jsondoesn't seem to exist";
+    EXPECT_EQ(missing, 8);
+    EXPECT_TRUE(console.contains(
+        "loading from presets/dummy name/slot_0_no preset found.json, directory no: 0, slot no : 0"));
+    EXPECT_TRUE(console.contains("presets/dummy name/slot_0_no preset found.jsondoesn't seem to exist"));
+    EXPECT_EQ(gui.defaultInitName, "");
+}
+
+TEST(InitFiles, SavingAsDefaultClearsOnlyTheFilesBeforeIt) {
+    testsupport::TempDataRoot root;
+    for (const char* n : {"a", "b", "c", "d", "e"}) root.write(std::string("initFiles/") + n + ".json", settings("true"));
+    root.write("initFiles/b.json", "{\"load on default\":true,");   // malformed: never overwritten
+    root.write("initFiles/c.json", "[true]");                       // no object: never overwritten
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    gui.input2DeviceId = 6;
+    ASSERT_TRUE(gui.saveInitSettings("d", true));
+    EXPECT_FALSE(marked(root, "a"));
+    EXPECT_EQ(root.read("initFiles/b.json"), "{\"load on default\":true,");
+    EXPECT_EQ(root.read("initFiles/c.json"), "[true]");
+    EXPECT_TRUE(marked(root, "d"));
+    EXPECT_TRUE(marked(root, "e"));
+    EXPECT_EQ(gui.defaultInitName, "d");
+    // Every other member of a cleared file is kept.
+    EXPECT_EQ(nlohmann::json::parse(root.read("initFiles/a.json")).at("currentPresetIndex"), 0);
+    EXPECT_FALSE(fs::exists(root.path() / "initFiles/blah blah.json"));
+
+    // A name not in the list clears every listed file that can be read.
+    ASSERT_TRUE(gui.saveInitSettings("new", true));
+    EXPECT_FALSE(marked(root, "d"));
+    EXPECT_FALSE(marked(root, "e"));
+    EXPECT_TRUE(marked(root, "new"));
+
+    // Without the mark nothing else changes.
+    gui.indexInitFiles();
+    ASSERT_TRUE(gui.saveInitSettings("a", false));
+    EXPECT_TRUE(marked(root, "new"));
+    EXPECT_EQ(gui.defaultInitName, "new");
+}
+
+TEST(InitFiles, WrittenDocumentAndItsRoundTrip) {
+    testsupport::TempDataRoot root;
+    GuiApp gui;
+    gui.input1DeviceId = 1;
+    gui.input2DeviceId = 2;
+    gui.appXPosition = -1280;
+    gui.guiScale = 2;
+    gui.selectedMidiDeviceName = "Knobs \"8\"";
+    gui.currentPresetDirectoryIndex = 2;
+    gui.currentPresetIndex = 127;
+    for (int i = 0; i < 8; ++i) gui.presetQueue[static_cast<std::size_t>(i)] = {i % 3, 100 + i};
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    ASSERT_TRUE(gui.saveInitSettings("live", false));
+    const std::string text = root.read("initFiles/live.json");
+    EXPECT_EQ(text.rfind("{\"app height\":480,\"app width\":640,\"app x position\":-1280,", 0), 0u) << text;
+    EXPECT_NE(text.find("\"load on default\":false,\"preset queue\":[{\"first\":0,\"second\":100},"),
+              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(text).size(), 24u);
+
+    GuiApp other;
+    ASSERT_TRUE(other.loadInitSettings("live"));
+    EXPECT_EQ(other.input2DeviceId, 2);
+    EXPECT_EQ(other.appXPosition, -1280);
+    EXPECT_EQ(other.selectedMidiDeviceName, "Knobs \"8\"");
+    EXPECT_EQ(other.currentPresetIndex, 127);
+    EXPECT_EQ(other.presetQueue, gui.presetQueue);
+}
+
+TEST(InitFiles, LoaderSkipsBadMembersAndRefusesNonObjects) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/odd.json",
+               "{\"input1 device id\":2.9,\"input2 device id\":\"3\",\"guiScale\":true,"
+               "\"selectedMidiDeviceName\":5,\"preset queue\":[{\"first\":1,\"second\":2},{\"first\":null}]}");
+    root.write("initFiles/list.json", "[1,2]");
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    ASSERT_TRUE(gui.loadInitSettings("odd"));
+    EXPECT_EQ(gui.input1DeviceId, 2);
+    EXPECT_EQ(gui.input2DeviceId, 0);
+    EXPECT_EQ(gui.guiScale, 1);
+    EXPECT_EQ(gui.selectedMidiDeviceName, "default midi device name");
+    EXPECT_EQ(gui.presetQueue[0], (std::pair<int, int>{1, 2}));
+    EXPECT_EQ(gui.presetQueue[1], (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(console.lines().size(), 1u) << console.text();
+
+    console.clear();
+    gui.input1ChangeRequest = 0;
+    EXPECT_FALSE(gui.loadInitSettings("list"));
+    EXPECT_FALSE(gui.loadInitSettings("absent"));
+    EXPECT_EQ(gui.input1ChangeRequest, 0);
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"initFiles/list.json holds no settings object, nothing loaded from it",
+                                                         "initFiles/absent.jsondoesn't seem to exist"}));
+}
+
+TEST(InitFiles, RefusedNamesAndTheDialogSequence) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/live.json", settings("false", 9));
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    for (const std::string& bad : {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
+        console.clear();
+        EXPECT_FALSE(gui.saveInitSettings(bad, true));
+        EXPECT_EQ(console.lines().size(), 1u);
+    }
+    EXPECT_EQ(gui.defaultInitName, "");
+
+    EXPECT_EQ(GuiApp::initSettingsBackupPath("live"), "initFiles/backup/livebackup.json");
+    // A refused rename keeps the chosen file beside its fresh backup.
+    EXPECT_FALSE(gui.saveInitSettingsFromDialog("live", "st/age", false, true));
+    EXPECT_TRUE(fs::exists(root.path() / "initFiles/live.json"));
+    EXPECT_EQ(root.read("initFiles/backup/livebackup.json"), settings("false", 9));
+    // A confirmed rename moves the file once the new one is written.
+    gui.input2DeviceId = 1;
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("live", "stage", false, true));
+    EXPECT_FALSE(fs::exists(root.path() / "initFiles/live.json"));
+    EXPECT_EQ(nlohmann::json::parse(root.read("initFiles/stage.json")).at("input2 device id"), 1);
+    // The same name: saved in place and kept.
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("stage", "stage", true, true));
+    EXPECT_TRUE(marked(root, "stage"));
+    EXPECT_TRUE(fs::exists(root.path() / "initFiles/backup/stagebackup.json"));
+}
+
+}  // namespace
