@@ -2,7 +2,9 @@
 // shader programs and prints, from one run: the median ms per frame in the
 // neutral state and in a busy state (every stage active, blur and sharpen at
 // their widest), the median ms of one plain copy pass of the same size, the
-// ratio of each frame to the copy pass, and the delay rings' memory.
+// ratio of each frame to the copy pass, where a busy frame's time goes, the
+// processor time of the oscillators and parameter evaluation, and the delay
+// rings' memory.
 //
 // Every measured draw ends with glFinish, so the software renderer cannot
 // drop work that a later draw overwrites.
@@ -158,6 +160,16 @@ int main() {
         app->storeFramesInRings();
     });
 
+    // The processor's share: every uniform value of the three passes.
+    std::vector<double> evalMs;
+    for (int i = 0; i < 1000; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        app->advanceLfoPhases();
+        app->evaluation.evaluate(*gui);
+        const auto t1 = std::chrono::steady_clock::now();
+        evalMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+
     std::size_t ringFrames = 0;
     std::size_t ringBytes = 0;
     for (const DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
@@ -171,6 +183,7 @@ int main() {
     std::printf("  neutral frame  %8.2f ms  = %5.2f copy passes\n", neutral, neutral / copyMs);
     std::printf("  busy frame     %8.2f ms  = %5.2f copy passes (goal: within 12)\n", busyMs, busyMs / copyMs);
     std::printf("  plain copy     %8.2f ms\n", copyMs);
+    std::printf("oscillators and parameter evaluation: %.4f ms of CPU per frame (median)\n", median(evalMs));
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,
