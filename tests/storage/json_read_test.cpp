@@ -147,6 +147,6 @@ INSTANTIATE_TEST_SUITE_P(
         "{\"a\":1,}", "[1,]", "{,}", "{\"a\" 1}", "{\"a\":1 \"b\":2}", "{1:2}", "/*c*/1", "", " \t\r\n",
         std::string("{\"NAME\":\"a\0b\"}", 13), std::string("{\"NAME\":\"a\",\"slot\":1}\0", 23),
         std::string(64, '[') + std::string(64, ']'), std::string(65, '[') + std::string(65, ']'),
-        "{\"slot\":" + std::string(400, '9') + "}", "{\"slot\":0." + std::string(400, '0') + "1e320}"));
+        std::string("{\"slot\":") + std::string(400, '9') + "}", std::string("{\"slot\":0.") + std::string(400, '0') + "1e320}"));
 
 }  // namespace

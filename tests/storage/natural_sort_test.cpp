@@ -58,7 +58,7 @@ TEST(NaturalSort, MixedSetsNeverCrashAndKeepEveryEntry) {
     for (int i = 0; i < 300; ++i) {
         names.push_back(std::to_string((i * 7919) % 1000) + ".json");
         names.push_back(std::to_string((i * 31) % 97) + "a.json");
-        names.push_back("-" + std::to_string(i % 13) + ".json");
+        names.push_back(std::string("-") + std::to_string(i % 13) + ".json");
         names.push_back(std::string(1, static_cast<char>(0x80 + i % 100)) + ".json");
     }
     auto out = sortedNames(names);

@@ -113,7 +113,7 @@ TEST(PresetNames, TwoFilesInTheDocumentedOrder) {
 TEST(PresetNames, OnlyTheFirst128FilesAreIndexed) {
     testsupport::TempDataRoot root;
     // 130 files named by integers list by value; the 129th is reported.
-    for (int i = 0; i < 128; ++i) root.write("presets/d/" + std::to_string(i) + ".json", preset(std::to_string(i), "\"n" + std::to_string(i) + "\""));
+    for (int i = 0; i < 128; ++i) root.write(std::string("presets/d/") + std::to_string(i) + ".json", preset(std::to_string(i), std::string("\"n") + std::to_string(i) + "\""));
     root.write("presets/d/slot_99_x.json", preset("99", "\"late\""));
     root.write("presets/d/zz.json", preset("98", "\"later\""));
     GuiApp gui;
