@@ -174,3 +174,33 @@ TEST(PresetLoader, FileWhoseNameDiffersFromTheTableStillLoads) {
 }
 
 }  // namespace
+
+#include "storage/PresetDocument.h"
+
+namespace {
+
+TEST(ShippedPresets, EveryShippedPresetIsCompleteAndIndexed) {
+    testsupport::TempDataRoot root;
+    std::filesystem::copy(std::string(STORAGE_DATA) + "/presets", root.path() / "presets",
+                          std::filesystem::copy_options::recursive);
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexPresetDirectories();
+    gui.reindexAllPresetNames();
+    int presets = 0;
+    for (int d = 0; d < 3; ++d) {
+        EXPECT_NE(gui.presetDirectoryNames[static_cast<std::size_t>(d)], "dummy name");
+        for (int s = 0; s < 128; ++s) {
+            if (gui.presetNameTable[static_cast<std::size_t>(d)][static_cast<std::size_t>(s)] == "no preset found")
+                continue;
+            ++presets;
+            nlohmann::json doc = gui.loadPresetJson(d, s);
+            storage::ApplyReport report;
+            storage::applyPresetDocument(gui, doc, report);
+            EXPECT_EQ(report.problems, 0) << gui.presetFilePath(d, s) << ": " << report.first;
+        }
+    }
+    EXPECT_GE(presets, 1);
+}
+
+}  // namespace
