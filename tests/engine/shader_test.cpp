@@ -238,6 +238,37 @@ TEST_F(ShaderPasses, EveryEvaluatedUniformIsReadByItsProgram) {
             EXPECT_GE(programs().pass[pass].getUniformLocation(u.name), 0) << "shader" << pass + 1 << " " << u.name;
 }
 
+// The uniforms the engine sets from the control state and its sources, by
+// pass: each must be read by the program, or setting it would do nothing.
+TEST_F(ShaderPasses, EveryEngineUniformIsReadByItsProgram) {
+    auto with = [](std::vector<std::string> names, const std::string& prefix, std::initializer_list<const char*> fields) {
+        for (const char* f : fields) names.push_back(prefix + f);
+        return names;
+    };
+    const std::initializer_list<const char*> adjust = {"GeoOverflow", "HMirror",    "VMirror",          "HFlip",
+                                                       "VFlip",       "HueInvert",  "SaturationInvert", "BrightInvert",
+                                                       "RGBInvert",   "Solarize",   "Tex",              "Dim",
+                                                       "Scaler",      "Crib"};
+    const std::initializer_list<const char*> mix = {"KeyOrder", "MixType", "MixOverflow"};
+    const std::initializer_list<const char*> geo = {"HMirror", "VMirror", "HFlip", "VFlip", "RotateMode", "GeoOverflow"};
+    const std::initializer_list<const char*> colour = {"HueInvert", "SaturationInvert", "BrightInvert"};
+    const std::initializer_list<const char*> colorize = {"ColorizeSwitch", "ColorizeHSB_RGB"};
+
+    std::vector<std::string> pass1{"processingDim", "fb1TemporalFilter", "fb1KeyOutlineSwitch"};
+    pass1 = with(with(with(with(with(with(pass1, "ch1", adjust), "ch2", adjust), "ch2", mix), "fb1", mix), "fb1", geo),
+                 "fb1", colour);
+    std::vector<std::string> pass2{"processingDim", "fb2TemporalFilter"};
+    pass2 = with(with(with(with(pass2, "block2Input", adjust), "fb2", mix), "fb2", geo), "fb2", colour);
+    std::vector<std::string> pass3{"processingDim", "center", "block1Output", "block2Output", "matrixMixType",
+                                   "matrixMixOverflow"};
+    pass3 = with(with(with(with(with(pass3, "block1", geo), "block1", colorize), "block2", geo), "block2", colorize),
+                 "final", mix);
+    const std::vector<std::string>* passes[] = {&pass1, &pass2, &pass3};
+    for (int p = 0; p < 3; ++p)
+        for (const std::string& name : *passes[p])
+            EXPECT_GE(programs().pass[p].getUniformLocation(name), 0) << "shader" << p + 1 << " " << name;
+}
+
 TEST_F(ShaderPasses, NeutralStatePassesThePictureThrough) {
     auto card = texture(testCard);
     const float step = 1.0f / 255.0f + 1e-4f;
