@@ -3,6 +3,7 @@
 // leak or sanitizer report is a fault.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,7 +43,15 @@ struct World {
 };
 
 World& world() {
-    static World* w = new World();
+    // Kept alive to the end of the process; only its folder is removed then.
+    static World* w = [] {
+        auto* made = new World();
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(world().root, ec);
+        });
+        return made;
+    }();
     return *w;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "StorageTestSupport.h"
@@ -143,6 +145,15 @@ TEST(PresetLoader, ConvertsAndSkipsValuesByTheTypedRules) {
     ASSERT_EQ(console.lines().size(), 2u) << console.text();
     EXPECT_NE(console.lines()[1].find("23 values missing or of the wrong type"), std::string::npos)
         << console.lines()[1];
+
+    // Kept, but no macro reaches past a group's sixteen elements with them.
+    float before[16];
+    std::copy(std::begin(g.ch1Adjust.values), std::end(g.ch1Adjust.values), before);
+    g.macroData[2] = 0.5f;
+    g.macroData[3] = 0.5f;
+    g.applyMacro(2);
+    g.applyMacro(3);
+    EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(g.ch1Adjust.values)));
 }
 
 TEST(PresetLoader, RefusesAddressesOutsideTheTables) {
