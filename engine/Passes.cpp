@@ -123,7 +123,10 @@ void ofApp::setChannelSource(const ofShader& shader, int which, int source) {
     }
 }
 
+// With no framebuffer to draw into (a failed allocation) a pass draws
+// nothing, so neither its program nor its overlays reach the window.
 void ofApp::renderPass1() {
+    if (!block1Fbo.isAllocated()) return;
     const auto n = delayFrameIndex;
     const auto slot = static_cast<size_t>(delayslots::delaySlot(n, delayslots::delayFrames(gui->fb1DelayTimeMacroValue, gui->fb1DelayTime)));
 
@@ -149,6 +152,7 @@ void ofApp::setPass1Uniforms() {
 }
 
 void ofApp::renderPass2() {
+    if (!block2Fbo.isAllocated()) return;
     const auto n = delayFrameIndex;
     const auto slot = static_cast<size_t>(delayslots::delaySlot(n, delayslots::delayFrames(gui->fb2DelayTimeMacroValue, gui->fb2DelayTime)));
 
@@ -185,6 +189,7 @@ void ofApp::setPass2Uniforms() {
 }
 
 void ofApp::renderPass3() {
+    if (!block3Fbo.isAllocated()) return;
     block3Fbo.begin();
     shader3.begin();
     block3GeometryTexture.draw(0, 0);

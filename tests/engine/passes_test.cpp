@@ -138,8 +138,13 @@ TEST_F(Passes, AFailedAllocationReleasesEveryFramebufferAndTheEngineRunsOn) {
     }
     for (const ofFbo* f : {&app->block1Fbo, &app->block3Fbo, &fb1DelayRing[0], &fb2DelayRing[119]}) EXPECT_FALSE(f->isAllocated());
     gui->drawSelection = 3;
+    gui->b1DancingLine = true;
     frame();  // nothing to draw into or from, and no GL error
     frame();
+    std::vector<unsigned char> win(static_cast<size_t>(ofGetWidth() * ofGetHeight() * 4));
+    glReadPixels(0, 0, ofGetWidth(), ofGetHeight(), GL_RGBA, GL_UNSIGNED_BYTE, win.data());
+    for (size_t i = 0; i < win.size(); i += 4) ASSERT_EQ(win[i] + win[i + 1] + win[i + 2], 0) << "the window shows only its background";
+    gui->b1DancingLine = false;
     gui->processingSizeChangeRequest = true;  // a size that fits brings the picture back
     app->update();
     gui->processingSizeChangeRequest = false;
