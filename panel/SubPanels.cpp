@@ -1,6 +1,7 @@
 #include "panel/SubPanels.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/GroupTable.h"
 #include "panel/PanelStatics.h"
@@ -91,7 +92,33 @@ const BlockTabSet* g_testTabs = nullptr;
 bool comboOf(GuiApp& app, const ComboSpec& combo, std::span<const char* const> standardItems) {
     if (combo.label == nullptr || combo.field == nullptr) return false;
     std::span<const char* const> items = combo.items.empty() ? standardItems : combo.items;
-    return ImGui::Combo(combo.label, &(app.*(combo.field)), items.data(), static_cast<int>(items.size()));
+    return comboOverItems(combo.label, app.*(combo.field), items);
+}
+
+const char* comboPreview(std::span<const char* const> items, int value, char (&buffer)[48]) {
+    if (value >= 0 && static_cast<std::size_t>(value) < items.size()) return items[static_cast<std::size_t>(value)];
+    std::snprintf(buffer, sizeof buffer, "out of range (%d)", value);
+    return buffer;
+}
+
+// Built like ImGui::Combo (entries are Selectables under PushID(index)), with
+// a placeholder where ImGui::Combo would show nothing.
+bool comboOverItems(const char* label, int& value, std::span<const char* const> items) {
+    char buffer[48];
+    if (!ImGui::BeginCombo(label, comboPreview(items, value, buffer))) return false;
+    bool changed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        const bool selected = static_cast<std::size_t>(value) == i && value >= 0;
+        if (ImGui::Selectable(items[i], selected)) {
+            value = static_cast<int>(i);
+            changed = true;
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+    return changed;
 }
 
 void switchRow(GuiApp& app, std::span<const SwitchSpec> row) {

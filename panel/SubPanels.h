@@ -13,6 +13,10 @@
 
 namespace panel {
 
+// The grids of sliders that some custom kinds draw (BLOCK_3); each is
+// defined where its tab's tables are.
+struct GridPanelSpec;
+
 enum class PanelKind {
     Adjust,         // 15 sliders, hidden geo overflow combo, switch rows of 4 and 5
     MixAndKey,      // 6 sliders with combos and the key colour swatch
@@ -52,6 +56,8 @@ struct GroupPanelSpec {
     // What a reset clears besides the group's values and latch flags and the
     // switches above (e.g. a custom kind's discrete fields).
     void (*resetExtra)(GuiApp&) = nullptr;
+    // Custom kinds with a grid: its headings, captions and slider layout.
+    const GridPanelSpec* grid = nullptr;
 };
 
 // Standard combo item lists.
@@ -66,6 +72,11 @@ void groupHeaderRow(GuiApp& app, const GroupPanelSpec& spec);
 void applyGroupReset(GuiApp& app, const GroupPanelSpec& spec);  // when the group's reset is raised
 void groupTakeOver(GuiApp& app, const GroupPanelSpec& spec);    // GuiApp::applyMidiLatch
 bool comboOf(GuiApp& app, const ComboSpec& combo, std::span<const char* const> standardItems);
+// A combo over `value`. A value outside the items (a file can hold any int)
+// shows a placeholder and is kept until an item is picked.
+bool comboOverItems(const char* label, int& value, std::span<const char* const> items);
+// What the closed combo shows for `value`; `buffer` holds the placeholder.
+const char* comboPreview(std::span<const char* const> items, int value, char (&buffer)[48]);
 void switchRow(GuiApp& app, std::span<const SwitchSpec> row);
 
 // One group sub-panel, drawn in a frame in which it is reached.
