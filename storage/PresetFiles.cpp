@@ -26,6 +26,18 @@ void reportBadAddress(const char* action, int directoryIndex, int slotIndex) {
 
 }  // namespace
 
+namespace {
+// A parse error quotes the bytes it stopped at; keep the console line plain.
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) c = '?';
+    }
+    return out;
+}
+}  // namespace
+
 nlohmann::json storage::documentOrReport(const std::string& path, kit::JsonReadResult result) {
     switch (result.status) {
         case kit::JsonReadStatus::Ok:
@@ -37,7 +49,7 @@ nlohmann::json storage::documentOrReport(const std::string& path, kit::JsonReadR
             kit::consoleLine(path + " cannot be read as a file, nothing loaded from it");
             break;
         case kit::JsonReadStatus::Malformed:
-            kit::consoleLine(path + " is not valid JSON, nothing loaded from it: " + result.error);
+            kit::consoleLine(path + " is not valid JSON, nothing loaded from it: " + printable(result.error));
             break;
     }
     return nlohmann::json();
