@@ -136,8 +136,8 @@ const GroupPanelSpec kFb1Geo1{
     .group = groupOf(&GuiApp::fb1Geo1),
     .midiGuiLabel = "midi/gui ##fb1",
     .resetLabel = "reset ##fb1",
-    .sliders = {{"x <-> ##fb1", "y <-> ##fb1", "z <-> ##fb1", "rotate <-> ##fb1", "x stretch ##fb1",
-                 "y stretch ##fb1", "x shear ##fb1", "y shear ##fb1", "kaleid amt ##fb1", "kaleid slice ##fb1"}},
+    .sliders = {{"x <-> ##fb1", "y <-> ##fb1", "z <-> ##fb1", "rotate <-> ##fb1", "x stretch ##fb1", "y stretch ##fb1",
+                 "x shear ##fb1", "y shear ##fb1", "kaleid amt ##fb1", "kaleid slice ##fb1"}},
     .geoOverflow = {"fb1 geo overflow", &GuiApp::fb1GeoOverflow, {}},
     .switches = {{{"h mirror ##fb1", &GuiApp::fb1HMirror},
                   {"v mirror ##fb1", &GuiApp::fb1VMirror},
@@ -217,6 +217,7 @@ const GroupPanelSpec kFb1Color1Lfo1{
 
 // ---- sub-tabs ----------------------------------------------------------------
 
+// clang-format off
 const SubTabEntry kCh1AdjustEntries[] = {
     {.kind = EntryKind::SourceCombo, .combo = kCh1Source},
     {.kind = EntryKind::TabLevelPanel, .panel = &kCh1Adjust},
@@ -259,10 +260,14 @@ const SubTabEntry kFb1LfoEntries[] = {
 };
 
 const SubTabSpec kBlock1SubTabs[] = {
-    {"ch1 adjust", kCh1AdjustEntries},           {"ch2 mix and key", kCh2MixAndKeyEntries},
-    {"ch2 adjust", kCh2AdjustEntries},           {"ch1 and ch2 lfo", kChannelLfoEntries},
-    {"fb1 parameters", kFb1ParameterEntries},    {"fb1 lfo", kFb1LfoEntries},
+    {"ch1 adjust", kCh1AdjustEntries},
+    {"ch2 mix and key", kCh2MixAndKeyEntries},
+    {"ch2 adjust", kCh2AdjustEntries},
+    {"ch1 and ch2 lfo", kChannelLfoEntries},
+    {"fb1 parameters", kFb1ParameterEntries},
+    {"fb1 lfo", kFb1LfoEntries},
 };
+// clang-format on
 
 }  // namespace
 

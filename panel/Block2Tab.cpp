@@ -54,8 +54,8 @@ const GroupPanelSpec kBlock2InputAdjustLfo{
     .sliders = {{"x <-> a ##block2Input", "x <-> r ##block2Input", "y <-> a ##block2Input", "y <-> r ##block2Input",
                  "z <-> a ##block2Input", "z <-> r ##block2Input", "rotate <-> a ##block2Input",
                  "rotate <-> r ##block2Input", "hue ^^ a ##block2Input", "hue ^^ r ##block2Input",
-                 "sat ^^ a ##block2Input", "sat ^^ r ##block2Input", "bri ^^ a ##block2Input",
-                 "bri ^^ r ##block2Input", "kaleid sli a ##block2Input", "kaleid sli r ##block2Input"}},
+                 "sat ^^ a ##block2Input", "sat ^^ r ##block2Input", "bri ^^ a ##block2Input", "bri ^^ r ##block2Input",
+                 "kaleid sli a ##block2Input", "kaleid sli r ##block2Input"}},
 };
 
 // ---- feedback 2 --------------------------------------------------------------
@@ -84,8 +84,8 @@ const GroupPanelSpec kFb2Geo1{
     .group = groupOf(&GuiApp::fb2Geo1),
     .midiGuiLabel = "midi/gui ##fb2",
     .resetLabel = "reset ##fb2",
-    .sliders = {{"x <-> ##fb2", "y <-> ##fb2", "z <-> ##fb2", "rotate <-> ##fb2", "x stretch ##fb2",
-                 "y stretch ##fb2", "x shear ##fb2", "y shear ##fb2", "kaleid amt ##fb2", "kaleid slice ##fb2"}},
+    .sliders = {{"x <-> ##fb2", "y <-> ##fb2", "z <-> ##fb2", "rotate <-> ##fb2", "x stretch ##fb2", "y stretch ##fb2",
+                 "x shear ##fb2", "y shear ##fb2", "kaleid amt ##fb2", "kaleid slice ##fb2"}},
     .geoOverflow = {"fb2 geo overflow", &GuiApp::fb2GeoOverflow, {}},
     .switches = {{{"h mirror ##fb2", &GuiApp::fb2HMirror},
                   {"v mirror ##fb2", &GuiApp::fb2VMirror},
@@ -165,6 +165,7 @@ const GroupPanelSpec kFb2Color1Lfo1{
 
 // ---- sub-tabs ----------------------------------------------------------------
 
+// clang-format off
 const SubTabEntry kInputAdjustEntries[] = {
     {.kind = EntryKind::SourceCombo, .combo = {"input ##block2Input", &GuiApp::block2InputSource, kBlock2SourceItems}},
     {.kind = EntryKind::TabLevelPanel, .panel = &kBlock2InputAdjust},
@@ -182,10 +183,7 @@ const SubTabEntry kFb2ParameterEntries[] = {
     kNodeSeparator,
     {.kind = EntryKind::TreeNode, .label = "fb2 filters", .node = 15, .panel = &kFb2Filters},
     kNodeSeparator,
-    {.kind = EntryKind::TreeNode,
-     .label = "fb2 geometrical animations ##fb2",
-     .node = 16,
-     .panel = &kBlock2Animations},
+    {.kind = EntryKind::TreeNode, .label = "fb2 geometrical animations ##fb2", .node = 16, .panel = &kBlock2Animations},
 };
 const SubTabEntry kFb2LfoEntries[] = {
     {.kind = EntryKind::TreeNode, .label = "fb2 mix and key lfo", .node = 17, .panel = &kFb2MixAndKeyLfo},
@@ -203,6 +201,7 @@ const SubTabSpec kBlock2SubTabs[] = {
     {"fb2 parameters", kFb2ParameterEntries},
     {"fb2 lfo", kFb2LfoEntries},
 };
+// clang-format on
 
 }  // namespace
 

@@ -173,7 +173,7 @@ constexpr std::array<const char*, 3> kRgbHeadingsWide = {"red                   
                                                          "blue                    "};
 
 const GridPanelRow kBandRows[] = {
-    {{"band 1", "band 1"}, 0}, {{"band 2", "band 2"}, 3},    {{"band 3", "band 3"}, 6},
+    {{"band 1", "band 1"}, 0}, {{"band 2", "band 2"}, 3},  {{"band 3", "band 3"}, 6},
     {{"band 4", "band 4"}, 9}, {{"band 5", "band 5"}, 12},
 };
 const GridPanelRow kBandLfo1Rows[] = {
@@ -214,12 +214,14 @@ constexpr GridPanelSpec colorEqLfoGrid(bool GuiApp::*rgbSwitch, const std::array
             .borderedHeadings = false,
             .rows = rows};
 }
-const GridPanelSpec kBlock1ColorEqLfo1Grid = colorEqLfoGrid(&GuiApp::block1ColorizeHSB_RGB, kRgbHeadings, kBandLfo1Rows);
+const GridPanelSpec kBlock1ColorEqLfo1Grid =
+    colorEqLfoGrid(&GuiApp::block1ColorizeHSB_RGB, kRgbHeadings, kBandLfo1Rows);
 const GridPanelSpec kBlock1ColorEqLfo2Grid =
     colorEqLfoGrid(&GuiApp::block1ColorizeHSB_RGB, kRgbHeadingsWide, kBandLfo2Rows);
 const GridPanelSpec kBlock1ColorEqLfo3Grid =
     colorEqLfoGrid(&GuiApp::block1ColorizeHSB_RGB, kRgbHeadingsWide, kBandLfo3Rows);
-const GridPanelSpec kBlock2ColorEqLfo1Grid = colorEqLfoGrid(&GuiApp::block2ColorizeHSB_RGB, kRgbHeadings, kBandLfo1Rows);
+const GridPanelSpec kBlock2ColorEqLfo1Grid =
+    colorEqLfoGrid(&GuiApp::block2ColorizeHSB_RGB, kRgbHeadings, kBandLfo1Rows);
 const GridPanelSpec kBlock2ColorEqLfo2Grid =
     colorEqLfoGrid(&GuiApp::block2ColorizeHSB_RGB, kRgbHeadingsWide, kBandLfo2Rows);
 const GridPanelSpec kBlock2ColorEqLfo3Grid =
@@ -487,6 +489,7 @@ const GroupPanelSpec kFinalMixAndKeyLfo{
 
 // ---- sub-tabs ------------------------------------------------------------------
 
+// clang-format off
 const SubTabEntry kB1ParameterEntries[] = {
     {.kind = EntryKind::TreeNode, .label = "B_1 geometry", .node = 21, .panel = &kBlock1Geo},
     kNodeSeparator,
@@ -538,11 +541,15 @@ const SubTabEntry kMixLfoEntries[] = {
 };
 
 const SubTabSpec kBlock3SubTabs[] = {
-    {"B_1 parameters", kB1ParameterEntries},     {"B_1 lfo", kB1LfoEntries},
-    {"B_2 parameters", kB2ParameterEntries},     {"B_2 lfo", kB2LfoEntries},
-    {"matrix mixer", kMatrixMixerEntries},       {"final mix and key", kFinalMixAndKeyEntries},
+    {"B_1 parameters", kB1ParameterEntries},
+    {"B_1 lfo", kB1LfoEntries},
+    {"B_2 parameters", kB2ParameterEntries},
+    {"B_2 lfo", kB2LfoEntries},
+    {"matrix mixer", kMatrixMixerEntries},
+    {"final mix and key", kFinalMixAndKeyEntries},
     {"mix lfo", kMixLfoEntries},
 };
+// clang-format on
 
 }  // namespace
 
