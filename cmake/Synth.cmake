@@ -5,6 +5,11 @@ function(synth_warnings target)
   if(SYNTH_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # g++ 12 reports false overlaps inside std::string's inlined copies in
+  # optimised builds (GCC bug 105329); the warning says nothing about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 if(SYNTH_SANITIZE STREQUAL "address")
