@@ -108,6 +108,12 @@ public:
     // ---- preset merge (storage/) -----------------------------------------
     void mergePresets(int firstDirectory, int firstSlot, int secondDirectory, int secondSlot, int targetDirectory,
                       int targetSlot, std::string presetName, int macroSource);
+    // The merge dialog's choosers, drawn inside a popup the caller has begun:
+    // one selectable line per entry (per slot "slot " + i + ":-- " + name);
+    // the result is the line clicked in this frame, else `current`.
+    int chooseFromList(int count, const std::string* entries, int current);
+    int choosePresetSlot(int count, int directoryIndex, const std::array<std::array<std::string, 128>, 3>& names,
+                         int current);
 
     // ---- group table access ----------------------------------------------
     // Group g in group order (0..44); see app/GroupTable.h.

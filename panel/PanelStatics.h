@@ -18,6 +18,20 @@ extern bool presetRenameChecked;
 extern int openTreeNode;
 extern int treeNodeToClose;
 
+// Settings tab: start-up settings dialogs
+extern int saveInitChoice;
+extern int loadInitChoice;
+extern char newInitNameBuffer[65];  // at most 64 characters
+
+// Settings tab: merge and mutation
+extern int mergeFirstDir, mergeFirstSlot;
+extern int mergeSecondDir, mergeSecondSlot;
+extern int mergeTargetDir, mergeTargetSlot;
+extern int mergeMacroSource;        // 0: the first preset's macros, 1: the second's
+extern char mergeRenameBuffer[64];  // at most 63 characters
+extern float mutateProbability;
+extern float mutateAmount;
+
 // Back to the values at start (tests run many panels in one process).
 void resetPanelStatics();
 
