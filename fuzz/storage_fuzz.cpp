@@ -117,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     gui.initSettingNames[0] = "a";
     gui.loadInitSettings("a");
     gui.loadDefaultInitSettings();
-    // Writes sync to disk, so only some inputs take the writer's road.
-    if (size % 16 == 0) gui.saveInitSettings("b", true);
+    gui.saveInitSettings("b", true);
     return 0;
 }

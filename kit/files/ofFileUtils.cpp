@@ -47,6 +47,9 @@ bool writeFileAtomically(const std::string& absolutePath, const std::string& con
             return false;
         }
     }
+    // No fsync: it costs milliseconds under disk load, in the middle of a
+    // frame. The rename still replaces the old file only with a complete new
+    // one, and ext4 (auto_da_alloc) writes the data out before such a rename.
     // The temporary name is unique per process and call and carries no
     // ".json" extension, so a listing never picks up a half-written file.
     static std::atomic<unsigned> counter{0};
@@ -75,12 +78,6 @@ bool writeFileAtomically(const std::string& absolutePath, const std::string& con
         }
         data += n;
         left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        error = "cannot flush " + temp.string() + ": " + errnoText(errno);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
     }
     if (::close(fd) != 0) {
         error = "cannot close " + temp.string() + ": " + errnoText(errno);
