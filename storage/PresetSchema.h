@@ -32,15 +32,11 @@ struct DiscreteArray {
 namespace schema_detail {
 inline constexpr DiscreteField I(int GuiApp::*f) { return {f, nullptr}; }
 inline constexpr DiscreteField B(bool GuiApp::*f) { return {nullptr, f}; }
-}  // namespace schema_detail
-
-using schema_detail::B;
-using schema_detail::I;
 using G = GuiApp;
 
 // In file order within each block; the mix-and-key arrays hold the overflow
 // mode at element 2 and the key mode at element 3.
-inline constexpr std::array<DiscreteArray, 20> kDiscreteArrays = {{
+inline constexpr std::array<DiscreteArray, 20> kDiscreteArrayTable = {{
     {"ch1AdjustDiscrete", PresetBlock::Block1, 10,
      {I(&G::ch1GeoOverflow), B(&G::ch1HMirror), B(&G::ch1VMirror), B(&G::ch1HueInvert), B(&G::ch1SaturationInvert),
       B(&G::ch1BrightInvert), B(&G::ch1HFlip), B(&G::ch1VFlip), B(&G::ch1RGBInvert), B(&G::ch1Solarize)}},
@@ -88,6 +84,9 @@ inline constexpr std::array<DiscreteArray, 20> kDiscreteArrays = {{
     {"finalMixAndKeyDiscrete", PresetBlock::Block3, 4,
      {I(&G::finalKeyOrder), I(&G::finalMixType), I(&G::finalMixOverflow), I(&G::finalKeyMode)}},
 }};
+}  // namespace schema_detail
+
+inline constexpr const std::array<DiscreteArray, 20>& kDiscreteArrays = schema_detail::kDiscreteArrayTable;
 
 inline constexpr std::array<PresetBlock, 3> kPresetBlocks = {PresetBlock::Block1, PresetBlock::Block2,
                                                              PresetBlock::Block3};
