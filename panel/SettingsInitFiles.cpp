@@ -22,7 +22,9 @@ void spacings(int n) {
     for (int i = 0; i < n; ++i) ImGui::Spacing();
 }
 
-bool dialogButton(const char* label) { return ImGui::Button(label, ImVec2(kDialogButtonWidth, 0)); }
+bool dialogButton(const char* label) {
+    return ImGui::Button(label, ImVec2(kDialogButtonWidth, 0));
+}
 
 const std::string& entryAt(const std::array<std::string, 8>& entries, int i) {
     static const std::string none;

@@ -25,9 +25,9 @@ int GuiApp::choosePresetSlot(int count, int directoryIndex, const std::array<std
     const int slots = std::clamp(count, 0, 128);
     int choice = current;
     for (int i = 0; i < slots; ++i) {
-        const std::string& name = directoryValid ? names[static_cast<std::size_t>(directoryIndex)]
-                                                        [static_cast<std::size_t>(i)]
-                                                 : std::string(panel::kNoPresetPlaceholder);
+        const std::string& name = directoryValid
+                                      ? names[static_cast<std::size_t>(directoryIndex)][static_cast<std::size_t>(i)]
+                                      : std::string(panel::kNoPresetPlaceholder);
         if (panel::dataSelectable(i, "slot " + std::to_string(i) + ":-- " + name, i == current)) choice = i;
     }
     return choice;
@@ -101,8 +101,8 @@ void mergeDialog(GuiApp& app) {
 
     const std::string firstName = presetNameAt(app, mergeFirstDir, mergeFirstSlot);
     const std::string secondName = presetNameAt(app, mergeSecondDir, mergeSecondSlot);
-    const std::string destinationName = app.mergeRenameConfirmed ? std::string(mergeRenameBuffer)
-                                                                 : presetNameAt(app, mergeTargetDir, mergeTargetSlot);
+    const std::string destinationName =
+        app.mergeRenameConfirmed ? std::string(mergeRenameBuffer) : presetNameAt(app, mergeTargetDir, mergeTargetSlot);
 
     ImGui::Columns(3, "macrosMerging", true);
     ImGui::TextWrapped("choose macros to copy");

@@ -15,7 +15,7 @@ namespace panel {
 
 namespace {
 
-const char* const kResolutionItems[8] = {"320 x 240",   "640 x 480",   "800 x 600", "1280 x 720",
+const char* const kResolutionItems[8] = {"320 x 240",   "640 x 480",   "800 x 600",   "1280 x 720",
                                          "1920 x 1080", "2304 x 1296", "3840 x 2160", "custom"};
 constexpr int kCustomResolution = 7;
 
@@ -27,7 +27,9 @@ void spacings(int n) {
     for (int i = 0; i < n; ++i) ImGui::Spacing();
 }
 
-void endColumns() { ImGui::Columns(1, nullptr, true); }
+void endColumns() {
+    ImGui::Columns(1, nullptr, true);
+}
 
 // Refuses to put both inputs on one device: opens the collision popup instead.
 void requestInputChange(GuiApp& app, int& request) {
@@ -92,8 +94,8 @@ void midiDevicePopup(GuiApp& app) {
         ImGui::TextUnformatted("no midi devices detected");
     } else {
         // The count and the list can disagree; neither is read past its end.
-        const std::size_t n = std::min(app.midiDeviceNameString.size(),
-                                       static_cast<std::size_t>(std::max(app.midiDeviceCount, 0)));
+        const std::size_t n =
+            std::min(app.midiDeviceNameString.size(), static_cast<std::size_t>(std::max(app.midiDeviceCount, 0)));
         for (std::size_t i = 0; i < n; ++i) {
             const int index = static_cast<int>(i);
             if (dataSelectable(index, app.midiDeviceNameString[i], index == app.selectedMidiDeviceIndex))

@@ -20,8 +20,7 @@ void numberBox(const char* label, int& field);
 
 // A combo whose entries come from data: the entries are plain text and stay
 // distinct widgets when equal. An index outside the list shows `placeholder`.
-bool dataCombo(const char* label, int& current, std::span<const std::string> entries,
-               const char* placeholder = "");
+bool dataCombo(const char* label, int& current, std::span<const std::string> entries, const char* placeholder = "");
 
 // A radio button labelled with a text from data, kept distinct by `id`.
 bool dataRadioButton(int id, const std::string& text, int& value, int buttonValue);

@@ -249,8 +249,8 @@ void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory
         if (removalPath != savePath && !storage::nameHasForbiddenCharacter(oldName)) ofFile::removeFile(removalPath);
         kit::consoleLine("deleted " + removalPath);
     } else {
-        kit::consoleLine("merge presets: the merged preset could not be written to " + savePath + ", " +
-                         removalPath + " is kept");
+        kit::consoleLine("merge presets: the merged preset could not be written to " + savePath + ", " + removalPath +
+                         " is kept");
     }
 
     kit::consoleLine(" RE INDEXING THE PRESETS AFTER SAVING");

@@ -4,10 +4,9 @@
 // second's on a tie), switches are on when either is on, and the macro
 // section comes whole from one of the two. File handling and the name tables
 // are GuiApp::mergePresets (storage/PresetMerge.cpp).
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace storage {
 
@@ -50,7 +49,7 @@ struct MergeResult {
 // The whole merged document: "NAME", "slot", the block sections, and the
 // macro section from the first source (macroSource 0), the second (1) or
 // from neither (any other value).
-MergeResult buildMergedPreset(const nlohmann::json& first, const nlohmann::json& second,
-                              const std::string& presetName, int targetSlot, int macroSource);
+MergeResult buildMergedPreset(const nlohmann::json& first, const nlohmann::json& second, const std::string& presetName,
+                              int targetSlot, int macroSource);
 
 }  // namespace storage

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
@@ -173,8 +172,8 @@ TEST_F(MergePresets, AMissingOrMalformedSourceStopsBeforeAnyFileIsTouched) {
     const Case cases[] = {
         {"first source is an empty slot", 2, 3, [](const testsupport::TempDataRoot&) {},
          "presets/dirC/slot_3_no preset found.jsondoesn't seem to exist"},
-        {"first source is not JSON",
-         0, 1, [](const testsupport::TempDataRoot& r) { r.write("presets/dirA/slot_1_alpha.json", "{\"NAME\": ["); },
+        {"first source is not JSON", 0, 1,
+         [](const testsupport::TempDataRoot& r) { r.write("presets/dirA/slot_1_alpha.json", "{\"NAME\": ["); },
          "not valid JSON"},
         {"first source is no object", 0, 1,
          [](const testsupport::TempDataRoot& r) { r.write("presets/dirA/slot_1_alpha.json", "[1, 2]"); },

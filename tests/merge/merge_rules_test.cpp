@@ -1,10 +1,9 @@
 // The merge's element rules and the documents it builds, without files.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
@@ -35,9 +34,12 @@ std::optional<json> apply(const ElementCase& c, storage::MergeProblem& problem) 
     const json* a = c.first.is_discarded() ? nullptr : &c.first;
     const json* b = c.second.is_discarded() ? nullptr : &c.second;
     switch (c.rule) {
-        case Rule::Continuous: return storage::mergeContinuous(a, b, problem);
-        case Rule::Integer: return storage::mergeInteger(a, b, problem);
-        case Rule::Switch: return storage::mergeSwitch(a, b, problem);
+        case Rule::Continuous:
+            return storage::mergeContinuous(a, b, problem);
+        case Rule::Integer:
+            return storage::mergeInteger(a, b, problem);
+        case Rule::Switch:
+            return storage::mergeSwitch(a, b, problem);
     }
     return std::nullopt;
 }
@@ -45,7 +47,9 @@ std::optional<json> apply(const ElementCase& c, storage::MergeProblem& problem) 
 const json kMissing = json(json::value_t::discarded);
 const json kFails = json(json::value_t::discarded);
 
-double floatSum(float a, float b) { return static_cast<double>(a + b); }
+double floatSum(float a, float b) {
+    return static_cast<double>(a + b);
+}
 
 const ElementCase kElementCases[] = {
     // Continuous: float sum, limited to -1..1 after the addition.
@@ -168,13 +172,14 @@ TEST(MergeBlockSections, HoldExactlyTheTablesKeysAndElementsWhateverTheSourcesAd
         for (std::size_t k = 0; k < 16; ++k) {
             const json& v = merged[std::string(presetBlockKey(g.block))][std::string(g.key)][k];
             ASSERT_TRUE(v.is_number_float());
-            const float expected = std::min(1.0f, (0.5f + 0.01f * static_cast<float>(k)) +
-                                                      (0.25f + 0.01f * static_cast<float>(k)));
+            const float expected =
+                std::min(1.0f, (0.5f + 0.01f * static_cast<float>(k)) + (0.25f + 0.01f * static_cast<float>(k)));
             EXPECT_EQ(v.get<double>(), static_cast<double>(expected)) << g.key << "/" << k;
         }
     for (const storage::DiscreteArray& a : storage::kDiscreteArrays)
         for (int i = 0; i < a.count; ++i) {
-            const json& v = merged[std::string(presetBlockKey(a.block))][std::string(a.key)][static_cast<std::size_t>(i)];
+            const json& v =
+                merged[std::string(presetBlockKey(a.block))][std::string(a.key)][static_cast<std::size_t>(i)];
             if (a.fields[static_cast<std::size_t>(i)].intField)
                 EXPECT_EQ(v, json(1 + i)) << a.key << "/" << i;
             else
@@ -196,15 +201,14 @@ TEST(MergeBlockSections, APresetMergedWithItselfDoublesValuesAndKeepsDiscreteOne
 
 struct BrokenSource {
     const char* what;
-    int source;                       // 1 or 2
+    int source;  // 1 or 2
     void (*breakIt)(json&);
     const char* where;
 };
 
 const BrokenSource kBrokenSources[] = {
     {"a group array one element short", 2, [](json& d) { d["BLOCK_2"]["fb2Geo1"].erase(15); }, "BLOCK_2/fb2Geo1/15"},
-    {"a missing group key", 1, [](json& d) { d["BLOCK_3"].erase("finalMixAndKeyLfo"); },
-     "BLOCK_3/finalMixAndKeyLfo/0"},
+    {"a missing group key", 1, [](json& d) { d["BLOCK_3"].erase("finalMixAndKeyLfo"); }, "BLOCK_3/finalMixAndKeyLfo/0"},
     {"a missing block", 1, [](json& d) { d.erase("BLOCK_1"); }, "BLOCK_1/ch1Adjust/0"},
     {"a discrete array one short", 2, [](json& d) { d["BLOCK_1"]["b1_extraWhatever"].erase(2); },
      "BLOCK_1/b1_extraWhatever/2"},

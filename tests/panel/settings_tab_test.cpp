@@ -6,10 +6,9 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "PanelHarness.h"
 #include "app/GroupTable.h"
@@ -40,9 +39,9 @@ Path inSaveInit(std::initializer_list<std::string> rest) {
 }
 
 // The texts the panel rendered in one frame (labels, texts, box contents as
-// "{ ... }"; items on one line are joined by a blank), through Dear ImGui's own text capture. The capture ends where the
-// first top-level window ends: with a popup open, that is the popup, so its
-// own texts and everything drawn before it are caught.
+// "{ ... }"; items on one line are joined by a blank), through Dear ImGui's own text capture. The capture ends where
+// the first top-level window ends: with a popup open, that is the popup, so its own texts and everything drawn before
+// it are caught.
 class FrameText {
 public:
     explicit FrameText(ImGuiContext& context) : context_(context) {
@@ -158,20 +157,13 @@ struct NumberBox {
     int GuiApp::*field;
 };
 const NumberBox kNumberBoxes[] = {
-    {"x resolution ##input1", &GuiApp::input1CustomXRes},
-    {"y resolution ##input1", &GuiApp::input1CustomYRes},
-    {"x resolution ##input2", &GuiApp::input2CustomXRes},
-    {"y resolution ##input2", &GuiApp::input2CustomYRes},
-    {"##x resolution processing", &GuiApp::processingXRes},
-    {"##y resolution ##processing", &GuiApp::processingYRes},
-    {"##gui width windowsize", &GuiApp::guiWidth},
-    {"##gui Height windowsize", &GuiApp::guiHeight},
-    {"##gui x position windowsize", &GuiApp::guiXPosition},
-    {"##gui y position windowsize", &GuiApp::guiYPosition},
-    {"##app width windowsize", &GuiApp::appWidth},
-    {"##app Height windowsize", &GuiApp::appHeight},
-    {"##app x position windowsize", &GuiApp::appXPosition},
-    {"##app y position windowsize", &GuiApp::appYPosition},
+    {"x resolution ##input1", &GuiApp::input1CustomXRes},   {"y resolution ##input1", &GuiApp::input1CustomYRes},
+    {"x resolution ##input2", &GuiApp::input2CustomXRes},   {"y resolution ##input2", &GuiApp::input2CustomYRes},
+    {"##x resolution processing", &GuiApp::processingXRes}, {"##y resolution ##processing", &GuiApp::processingYRes},
+    {"##gui width windowsize", &GuiApp::guiWidth},          {"##gui Height windowsize", &GuiApp::guiHeight},
+    {"##gui x position windowsize", &GuiApp::guiXPosition}, {"##gui y position windowsize", &GuiApp::guiYPosition},
+    {"##app width windowsize", &GuiApp::appWidth},          {"##app Height windowsize", &GuiApp::appHeight},
+    {"##app x position windowsize", &GuiApp::appXPosition}, {"##app y position windowsize", &GuiApp::appYPosition},
 };
 
 TEST_F(SettingsTab, NumberBoxesKeepAnyStoredValueJustByBeingDrawn) {
@@ -551,8 +543,9 @@ struct MergeDialog : SettingsTab {
 TEST_F(MergeDialog, StartsOnTheFirstSlotsAndTheRenamePlaceholder) {
     h->frame();
     EXPECT_TRUE(text->has("{ type_here_to_rename }"));
-    EXPECT_TRUE(text->has("you are merging no preset foundwith no preset found and saving as no preset found in "
-                          "directory dirA and slot 0"));
+    EXPECT_TRUE(
+        text->has("you are merging no preset foundwith no preset found and saving as no preset found in "
+                  "directory dirA and slot 0"));
     EXPECT_FLOAT_EQ(panel::mutateProbability, 0.25f);
     EXPECT_FLOAT_EQ(panel::mutateAmount, 0.25f);
 }
@@ -569,8 +562,9 @@ TEST_F(MergeDialog, ChoosersSetTheirChoiceAndClose) {
     EXPECT_EQ(panel::mergeTargetDir, 2);
     EXPECT_EQ(panel::mergeTargetSlot, 9);
     h->frame();
-    EXPECT_TRUE(text->has("you are merging sevenwith three and saving as no preset found in directory dirC and "
-                          "slot 9"));
+    EXPECT_TRUE(
+        text->has("you are merging sevenwith three and saving as no preset found in directory dirC and "
+                  "slot 9"));
 }
 
 TEST_F(MergeDialog, MergeEmStoresTheMergedPresetUnderTheConfirmedName) {
