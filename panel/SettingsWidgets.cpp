@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -35,8 +36,12 @@ void numberBox(const char* label, int& field) {
     // The box's text is rebuilt from the field every frame before it is
     // drawn, so the boxes can share this storage without sharing a value.
     static char text[kNumberTextSize];
-    std::snprintf(text, sizeof text, "%d", field);
-    ImGui::InputText(label, text, kNumberTypingSize, ImGuiInputTextFlags_CharsDecimal);
+    const int length = std::snprintf(text, sizeof text, "%d", field);
+    // A stored value longer than the typing limit keeps its room: focusing the
+    // box would otherwise cut it. Typing never makes the text longer than the
+    // limit or than the value already there.
+    const std::size_t room = std::max(kNumberTypingSize, static_cast<std::size_t>(std::max(length, 0)) + 1);
+    ImGui::InputText(label, text, std::min(room, sizeof text), ImGuiInputTextFlags_CharsDecimal);
     field = leadingInteger(text);
 }
 

@@ -203,6 +203,12 @@ TEST_F(SettingsTab, TypingIntoANumberBoxSetsItsField) {
             EXPECT_EQ(app.get()->*(b.field), t.expected) << b.label << " <- " << t.typed;
         }
     }
+    // Focusing a box and leaving it changes nothing, even for a value longer
+    // than the typing limit.
+    app->appXPosition = -1280;
+    h->frame();
+    h->type(inTab({"##app x position windowsize"}), "");
+    EXPECT_EQ(app->appXPosition, -1280);
     // Blanks are not typed at all.
     h->type(inTab({"##app x position windowsize"}), "1 2");
     EXPECT_EQ(app->appXPosition, 12);
