@@ -54,10 +54,8 @@ void log(ofLogLevel level, std::string_view module, std::string_view message) {
     std::string line = "[";
     line += logLevelName(level);
     line += "] ";
-    if (!module.empty()) {
-        line += module;
-        line += ": ";
-    }
+    line += module;
+    if (!module.empty() && !message.empty()) line += ": ";
     line += message;
     deliver(line, level >= OF_LOG_WARNING);
 }
