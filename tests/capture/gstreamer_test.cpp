@@ -18,26 +18,11 @@
 #include "kit/core/log.h"
 #include "kit/gl/ofTexture.h"
 #include "kit/video/GstCapture.h"
+#include "support/GlWindow.h"
 
 namespace {
 
-ofAppBaseWindow* glWindow() {
-    static std::shared_ptr<ofAppBaseWindow> window = [] {
-        std::shared_ptr<ofAppBaseWindow> w;
-        if (std::getenv("DISPLAY") == nullptr) return w;
-        ofGLFWWindowSettings s;
-        s.setGLVersion(3, 2);
-        s.setSize(64, 36);
-        s.visible = false;
-        w = ofCreateWindow(s);
-        return w;
-    }();
-    if (window) {
-        kit::setCurrentWindow(window.get());
-        window->makeCurrent();
-    }
-    return window.get();
-}
+ofAppBaseWindow* glWindow() { return testsupport::sharedGlWindow(64, 36); }
 
 class GstCapture : public ::testing::Test {
 protected:

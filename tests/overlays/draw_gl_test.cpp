@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/core/app.h"
+#include "support/GlWindow.h"
 #include "kit/gl/Draw.h"
 
 namespace {
@@ -19,12 +20,7 @@ class DrawGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (make test runs it under Xvfb)";
-        ofGLFWWindowSettings s;
-        s.setSize(kW, kH);
-        s.visible = false;
-        window_ = ofCreateWindow(s);
-        kit::setCurrentWindow(window_.get());
-        window_->makeCurrent();
+        window_ = testsupport::makeHiddenGlWindow(kW, kH);
         kit::resetDrawState();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, kW, kH);

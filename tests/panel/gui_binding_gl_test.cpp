@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/core/app.h"
+#include "support/GlWindow.h"
 #include "kit/gui/ofxImGui.h"
 
 namespace {
@@ -20,12 +21,7 @@ class GuiBindingGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (make test runs it under Xvfb)";
-        ofGLFWWindowSettings s;
-        s.setSize(kW, kH);
-        s.visible = false;
-        window_ = ofCreateWindow(s);
-        kit::setCurrentWindow(window_.get());
-        window_->makeCurrent();
+        window_ = testsupport::makeHiddenGlWindow(kW, kH);
     }
     void TearDown() override { kit::setCurrentWindow(nullptr); }
 
