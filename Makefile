@@ -68,5 +68,17 @@ fuzz: deps
 		-max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
 		$(FUZZ_DIR)/corpus/storage fuzz/corpus/storage
 
+# Every benchmark program of bench/, one after the other, in the release
+# build (under Xvfb when there is no display). Each prints its own figures.
+BENCHES := bench_loop engine_frame_bench engine_output_bench engine_upload_bench bench_capture \
+           bench_overlays midi_bench panel_bench bench_storage
+bench: build
+	@for b in $(BENCHES); do \
+		exe=$$(find $(CURDIR)/$(BUILD_DIR)/bench -type f -name $$b | head -1); \
+		echo "== $$b"; \
+		if [ -n "$$DISPLAY" ]; then (cd $(BUILD_DIR) && $$exe); \
+		else $(XVFB) sh -c "cd $(BUILD_DIR) && $$exe"; fi; \
+	done
+
 clean:
 	rm -rf build
