@@ -1,11 +1,263 @@
 #version 150
-// Passes the picture's texture coordinate through; v = 0 is the picture's top.
+// Block 1. Everything that depends on the controls alone is worked out here,
+// once per corner, and handed to the fragment program as flat values: the
+// software renderer would otherwise repeat it for every pixel.
 uniform mat4 modelViewProjectionMatrix;
+uniform sampler2D tex0;
+
+uniform vec2 processingDim;
+
+uniform vec2 ch1Dim;
+uniform float ch1Scaler = 1.0;
+uniform vec2 ch1Crib;
+uniform vec2 ch1XYDisplace;
+uniform float ch1ZDisplace = 1.0;
+uniform float ch1Rotate;
+uniform vec3 ch1HSBAttenuate = vec3(1.0);
+uniform float ch1Posterize = 16.0;
+uniform float ch1PosterizeInvert = 0.0625;
+uniform float ch1KaleidoscopeAmount;
+uniform float ch1KaleidoscopeSlice;
+uniform float ch1BlurAmount;
+uniform float ch1BlurRadius = 1.0;
+uniform float ch1SharpenAmount;
+uniform float ch1SharpenRadius = 1.0;
+uniform float ch1FiltersBoost;
+uniform int ch1HMirror;
+uniform int ch1VMirror;
+uniform int ch1HFlip;
+uniform int ch1VFlip;
+
+uniform vec2 ch2Dim;
+uniform float ch2Scaler = 1.0;
+uniform vec2 ch2Crib;
+uniform vec2 ch2XYDisplace;
+uniform float ch2ZDisplace = 1.0;
+uniform float ch2Rotate;
+uniform vec3 ch2HSBAttenuate = vec3(1.0);
+uniform float ch2Posterize = 16.0;
+uniform float ch2PosterizeInvert = 0.0625;
+uniform float ch2KaleidoscopeAmount;
+uniform float ch2KaleidoscopeSlice;
+uniform float ch2BlurAmount;
+uniform float ch2BlurRadius = 1.0;
+uniform float ch2SharpenAmount;
+uniform float ch2SharpenRadius = 1.0;
+uniform float ch2FiltersBoost;
+uniform int ch2HMirror;
+uniform int ch2VMirror;
+uniform int ch2HFlip;
+uniform int ch2VFlip;
+uniform float ch2MixAmount;
+uniform vec3 ch2KeyValue;
+uniform float ch2KeyThreshold;
+uniform float ch2KeySoft;
+uniform int ch2MixType;
+
+uniform float fb1MixAmount;
+uniform vec3 fb1KeyValue;
+uniform float fb1KeyThreshold;
+uniform float fb1KeySoft;
+uniform int fb1MixType;
+uniform int fb1KeyOutlineSwitch;
+uniform float fb1KeyOutlineThick;
+uniform vec4 fb1KeyOutlineColor;
+uniform vec2 fb1XYDisplace;
+uniform float fb1ZDisplace = 1.0;
+uniform float fb1Rotate;
+uniform vec4 fb1ShearMatrix = vec4(1.0, 0.0, 0.0, 1.0);
+uniform float fb1KaleidoscopeAmount;
+uniform float fb1KaleidoscopeSlice;
+uniform int fb1HMirror;
+uniform int fb1VMirror;
+uniform int fb1HFlip;
+uniform int fb1VFlip;
+uniform int fb1RotateMode;
+uniform vec3 fb1HSBOffset;
+uniform vec3 fb1HSBAttenuate = vec3(1.0);
+uniform vec3 fb1HSBPowmap = vec3(1.0);
+uniform float fb1HueShaper;
+uniform float fb1Posterize = 16.0;
+uniform float fb1PosterizeInvert = 0.0625;
+uniform float fb1BlurAmount;
+uniform float fb1BlurRadius = 1.0;
+uniform float fb1SharpenAmount;
+uniform float fb1SharpenRadius = 1.0;
+uniform float fb1TemporalFilter1Amount;
+uniform float fb1TemporalFilter1Resonance;
+uniform float fb1TemporalFilter2Amount;
+uniform float fb1TemporalFilter2Resonance;
+uniform float fb1FiltersBoost;
+
 in vec4 position;
 in vec2 texcoord;
-out vec2 texCoordVarying;
+// xy: the texture coordinate (v = 0 is the picture's top); zw: the same
+// point in frame pixels about the centre, y down.
+out vec4 coords;
+
+flat out vec4 ch1Geo0, ch1Geo1, ch1Geo2, ch1Fit, ch1Taps, ch1Filter, ch1Colour;
+flat out vec4 ch2Geo0, ch2Geo1, ch2Geo2, ch2Fit, ch2Taps, ch2Filter, ch2Colour;
+flat out vec4 chFlags;
+flat out vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
+flat out vec4 ch2Key0, ch2Key1, ch2Mix, fbKey0, fbKey1, fbMix, fbOutline;
+
+const float TAU = 6.28318530718;
+
+// Uniforms can hold anything a preset or a mutation leaves behind. NaN and
+// infinities become 0 (or the fallback), huge values are bounded.
+float finiteOr(float x, float fallback) {
+    return (abs(x) <= 1.0e30) ? x : fallback;
+}
+float finite1(float x) { return finiteOr(x, 0.0); }
+vec2 finite2(vec2 v) { return vec2(finite1(v.x), finite1(v.y)); }
+vec3 finite3(vec3 v) { return vec3(finite1(v.x), finite1(v.y), finite1(v.z)); }
+vec4 finite4(vec4 v) { return vec4(finite1(v.x), finite1(v.y), finite1(v.z), finite1(v.w)); }
+float bounded(float x, float limit) { return clamp(finite1(x), -limit, limit); }
+
+// The processing size; before the first upload it falls back to the size
+// of the picture being drawn.
+vec2 frameSize(vec2 dim, sampler2D fallback) {
+    if (dim.x >= 1.0 && dim.y >= 1.0 && dim.x <= 65536.0 && dim.y <= 65536.0) return dim;
+    return max(vec2(textureSize(fallback, 0)), vec2(1.0));
+}
+
+float safeZoom(float z) {
+    z = finiteOr(z, 1.0);
+    if (abs(z) < 1.0e-3) z = (z < 0.0) ? -1.0e-3 : 1.0e-3;
+    return z;
+}
+
+// The geometry as the fragment program applies it to a point c centred on
+// the frame: per axis g2.xy is 1 (as is), -1 (flipped) or 0 (mirrored: the
+// left or top half reflected onto the other); the kaleidoscope's slice
+// width (0 when off: fewer than 2 slices) and angle in g1.zw, the angle's
+// cosine and sine in g2.zw; then one affine map to frame units: rows g0.xy
+// and g0.zw, offset g1.xy. The map is the shear matrix (x stretch, x shear,
+// y shear, y stretch), the zoom, the rotation (about the centre, or about
+// the frame's top-left corner when the rotate mode is on) and the
+// displacement in pixels (positive moves the picture right and down). The
+// sampling point turns the other way, so the picture turns by +angle.
+void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec4 shear, int rotateMode,
+              float kAmount, float kSlice, int hMirror, int vMirror, int hFlip, int vFlip, out vec4 g0,
+              out vec4 g1, out vec4 g2) {
+    vec4 m = clamp(finite4(shear), -1.0e4, 1.0e4) / safeZoom(zoom);
+    float a = mod(finite1(angle), TAU);
+    vec2 r0 = vec2(cos(a), sin(a));
+    vec2 r1 = vec2(-r0.y, r0.x);
+    vec4 l = vec4(r0.x * m.x + r0.y * m.z, r0.x * m.y + r0.y * m.w, r1.x * m.x + r1.y * m.z,
+                  r1.x * m.y + r1.y * m.w);
+    vec2 pivot = (rotateMode != 0) ? -centre : vec2(0.0);
+    vec2 d = vec2(bounded(displace.x, 1.0e6), bounded(displace.y, 1.0e6));
+    vec2 offset = pivot - vec2(dot(r0, pivot), dot(r1, pivot)) - d + centre;
+    float n = min(abs(finite1(kAmount)), 1024.0);
+    float slice = mod(finite1(kSlice), TAU);
+    g0 = vec4(l.xy / dim.x, l.zw / dim.y);
+    g1 = vec4(offset / dim, (n >= 2.0) ? TAU / floor(n) : 0.0, slice);
+    g2 = vec4((hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0, (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0,
+              cos(slice), sin(slice));
+}
+
+// Blur and sharpen: tap offsets along the two diagonals at each radius
+// (texture units) and the amounts; boost as gain and offset about mid grey.
+void filters(vec2 texel, float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius,
+             float boost, out vec4 taps, out vec4 amounts) {
+    taps = vec4(texel * (0.70710678 * clamp(abs(finite1(blurRadius)), 0.0, 128.0)),
+                texel * (0.70710678 * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0)));
+    float gain = 1.0 + bounded(boost, 16.0);
+    amounts = vec4(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), gain, 0.5 - 0.5 * gain);
+}
+
+// Posterize levels and inverse; levels below 1 (or an infinite inverse) act
+// as one level.
+vec2 posterize(float levels, float inverse) {
+    float l = finite1(levels);
+    float inv = finite1(inverse);
+    if (l < 1.0 || inv <= 0.0) return vec2(1.0);
+    return vec2(min(l, 65536.0), inv);
+}
+
+// Key colour and threshold; the soft edge as a slope and bias (a hard edge
+// when soft is 0); mix amount as the weights of one formula for every mix
+// type: (alpha a + b (beta + gamma a)) / (1 - delta b).
+void keyAndMix(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
+               out vec4 key1, out vec4 weights) {
+    float t = bounded(threshold, 16.0);
+    float s = min(abs(finite1(soft)), 16.0);
+    float m = bounded(amount, 1.0e4);
+    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
+    key1 = vec4((s > 1.0e-4) ? 1.0 / s : 1.0e30, (s > 1.0e-4) ? 0.0 : 1.0, (m != 0.0 || t > 0.0) ? 1.0 : 0.0, 0.0);
+    if (type == 1) weights = vec4(1.0, m, 0.0, 0.0);
+    else if (type == 2) weights = vec4(1.0, -m, 0.0, 0.0);
+    else if (type == 3) weights = vec4(1.0 - m, 0.0, m, 0.0);
+    else if (type == 4) weights = vec4(1.0, 0.0, 0.0, m);
+    else weights = vec4(1.0 - m, m, 0.0, 0.0);
+}
+
+// The two temporal filters: amount a pulls towards the previous frame,
+// resonance r pushes the change since then back in; together that is
+// current + (a - r)(previous - current).
+vec4 temporalFilters(float amount1, float resonance1, float amount2, float resonance2) {
+    return vec4(bounded(amount1, 16.0) - bounded(resonance1, 16.0), bounded(amount2, 16.0) - bounded(resonance2, 16.0),
+                0.0, 0.0);
+}
+
+// The source's own pixels: capture = (p + crib) x scaler for p in frame
+// pixels; fit.xy scales and fit.zw offsets a point in frame units, texel is
+// one processing pixel in the source's texture units. False when the input
+// is not open (no picture).
+bool fitToSource(vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec4 fit, out vec2 texel) {
+    bool picture = sourceDim.x >= 1.0 && sourceDim.y >= 1.0 && sourceDim.x <= 65536.0 && sourceDim.y <= 65536.0;
+    vec2 size = picture ? sourceDim : vec2(1.0);
+    float s = bounded(scaler, 1.0e4);
+    fit = vec4(dim * s / size, vec2(bounded(crib.x, 1.0e6), bounded(crib.y, 1.0e6)) * s / size);
+    texel = vec2(s) / size;
+    return picture;
+}
 
 void main() {
-    texCoordVarying = texcoord;
     gl_Position = modelViewProjectionMatrix * position;
+    vec2 dim = frameSize(processingDim, tex0);
+    vec2 centre = 0.5 * dim;
+    coords = vec4(texcoord, texcoord * dim - centre);
+
+    geometry(dim, centre, ch1XYDisplace, ch1ZDisplace, ch1Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
+             ch1KaleidoscopeAmount, ch1KaleidoscopeSlice, ch1HMirror, ch1VMirror, ch1HFlip, ch1VFlip, ch1Geo0, ch1Geo1,
+             ch1Geo2);
+    vec2 ch1Texel;
+    bool ch1Picture = fitToSource(dim, ch1Dim, ch1Crib, ch1Scaler, ch1Fit, ch1Texel);
+    filters(ch1Texel, ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1FiltersBoost, ch1Taps,
+            ch1Filter);
+    vec2 ch1Levels = posterize(ch1Posterize, ch1PosterizeInvert);
+    ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Levels.x);
+    chFlags.xy = vec2(ch1Levels.y, ch1Picture ? 1.0 : 0.0);
+
+    geometry(dim, centre, ch2XYDisplace, ch2ZDisplace, ch2Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
+             ch2KaleidoscopeAmount, ch2KaleidoscopeSlice, ch2HMirror, ch2VMirror, ch2HFlip, ch2VFlip, ch2Geo0, ch2Geo1,
+             ch2Geo2);
+    vec2 ch2Texel;
+    bool ch2Picture = fitToSource(dim, ch2Dim, ch2Crib, ch2Scaler, ch2Fit, ch2Texel);
+    filters(ch2Texel, ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2FiltersBoost, ch2Taps,
+            ch2Filter);
+    vec2 ch2Levels = posterize(ch2Posterize, ch2PosterizeInvert);
+    ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Levels.x);
+    chFlags.zw = vec2(ch2Levels.y, ch2Picture ? 1.0 : 0.0);
+    keyAndMix(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, ch2Key0, ch2Key1, ch2Mix);
+
+    geometry(dim, centre, fb1XYDisplace, fb1ZDisplace, fb1Rotate, fb1ShearMatrix, fb1RotateMode,
+             fb1KaleidoscopeAmount, fb1KaleidoscopeSlice, fb1HMirror, fb1VMirror, fb1HFlip, fb1VFlip, fbGeo0, fbGeo1,
+             fbGeo2);
+    filters(1.0 / dim, fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, fb1FiltersBoost, fbTaps,
+            fbFilter);
+    vec2 fbLevels = posterize(fb1Posterize, fb1PosterizeInvert);
+    fbColour0 = vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4), bounded(fb1HueShaper, 1.0e4) / TAU);
+    fbColour1 = vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
+    fbColour2 = vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), fbLevels.y);
+    fbTemporal = temporalFilters(fb1TemporalFilter1Amount, fb1TemporalFilter1Resonance, fb1TemporalFilter2Amount,
+                                 fb1TemporalFilter2Resonance);
+    keyAndMix(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, fbKey0, fbKey1, fbMix);
+    // The key's edge: its width, and the outline colour with its alpha as
+    // the strength (0 when the outline or the feedback layer is off).
+    fbKey1.w = min(abs(finite1(fb1KeyOutlineThick)), 2.0);
+    vec4 outline = clamp(finite4(fb1KeyOutlineColor), 0.0, 1.0);
+    fbOutline = vec4(outline.rgb, (fb1KeyOutlineSwitch != 0) ? outline.a * fbKey1.z : 0.0);
 }

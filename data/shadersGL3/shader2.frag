@@ -1,8 +1,11 @@
 #version 150
 // Block 2: the selected input (block 1, or a capture input) fitted and
 // adjusted, keyed and mixed with the second feedback loop (the delayed frame
-// of block 2 drawn as the geometry, tex0).
+// of block 2 drawn as the geometry, tex0). The vertex program turns the
+// controls into the flat values used here; every uniform of the program is
+// listed below.
 uniform sampler2D tex0;
+
 uniform vec2 processingDim;
 
 uniform sampler2D block2InputTex;
@@ -41,7 +44,6 @@ uniform float fb2KeySoft;
 uniform int fb2KeyOrder;
 uniform int fb2MixType;
 uniform int fb2MixOverflow;
-
 uniform sampler2D fb2TemporalFilter;
 uniform vec2 fb2XYDisplace;
 uniform float fb2ZDisplace = 1.0;
@@ -75,21 +77,23 @@ uniform float fb2TemporalFilter2Amount;
 uniform float fb2TemporalFilter2Resonance;
 uniform float fb2FiltersBoost;
 
-in vec2 texCoordVarying;
+in vec4 coords;
+flat in vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour;
+flat in vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
+flat in vec4 fbKey0, fbKey1, fbMix;
 out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
-// Uniforms can hold anything a preset or a mutation leaves behind. NaN and
-// infinities become 0 (or the fallback), huge values are bounded.
-float finiteOr(float x, float fallback) {
-    return (abs(x) <= 1.0e30) ? x : fallback;
+// Uniforms can hold anything a preset or a mutation leaves behind; the
+// vertex program has bounded them. Only the written colour is checked here.
+vec3 finite3(vec3 v) {
+    return vec3((abs(v.x) <= 1.0e30) ? v.x : 0.0, (abs(v.y) <= 1.0e30) ? v.y : 0.0, (abs(v.z) <= 1.0e30) ? v.z : 0.0);
 }
-float finite1(float x) { return finiteOr(x, 0.0); }
-vec2 finite2(vec2 v) { return vec2(finite1(v.x), finite1(v.y)); }
-vec3 finite3(vec3 v) { return vec3(finite1(v.x), finite1(v.y), finite1(v.z)); }
-vec4 finite4(vec4 v) { return vec4(finite1(v.x), finite1(v.y), finite1(v.z), finite1(v.w)); }
-float bounded(float x, float limit) { return clamp(finite1(x), -limit, limit); }
+
+// The software renderer runs both sides of every branch, even on uniforms,
+// so everything below is written as straight-line maths and selects: the
+// cost of a program is the sum of all it contains.
 
 vec3 rgb2hsb(vec3 c) {
     vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
@@ -100,93 +104,55 @@ vec3 rgb2hsb(vec3 c) {
     return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
 }
 
+// hsb with hue in 0..1 and saturation, brightness clamped to 0..1.
 vec3 hsb2rgb(vec3 c) {
     vec3 p = abs(fract(c.xxx + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
     return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
 }
 
-// The processing size; before the first upload it falls back to the size
-// of the picture being drawn.
-vec2 frameSize(vec2 dim, sampler2D fallback) {
-    if (dim.x >= 1.0 && dim.y >= 1.0 && dim.x <= 65536.0 && dim.y <= 65536.0) return dim;
-    return max(vec2(textureSize(fallback, 0)), vec2(1.0));
-}
-
 // ---- geometry ------------------------------------------------------------
-// All geometry works on the sampling point: for an output pixel it finds
-// where in the source to read. c is centred on the frame, y down.
+// Per-pixel trigonometry is slow on the software renderer: the kaleidoscope
+// uses short polynomials instead (angle error below 1e-5 radians).
 
-vec2 flipAndMirror(vec2 c, int hMirror, int vMirror, int hFlip, int vFlip) {
-    if (hFlip != 0) c.x = -c.x;
-    if (vFlip != 0) c.y = -c.y;
-    // Mirror: the left (top) half is reflected onto the right (bottom) half.
-    if (hMirror != 0) c.x = -abs(c.x);
-    if (vMirror != 0) c.y = -abs(c.y);
-    return c;
+// atan(y, x) in -pi..pi.
+float angleOf(vec2 c) {
+    vec2 a = abs(c);
+    float t = min(a.x, a.y) / max(max(a.x, a.y), 1.0e-30);
+    float t2 = t * t;
+    float r = t * (0.99997726 + t2 * (-0.33262347 + t2 * (0.19354346 + t2 * (-0.11643287 + t2 * (0.05265332 +
+                                                                                           t2 * -0.01172120)))));
+    r = (a.y > a.x) ? 1.57079633 - r : r;
+    r = (c.x < 0.0) ? 3.14159265 - r : r;
+    return (c.y < 0.0) ? -r : r;
 }
 
-// |amount| mirrored slices about the centre (0 and 1 are off), turned by slice.
-vec2 kaleidoscope(vec2 c, float amount, float slice) {
-    float n = min(abs(finite1(amount)), 1024.0);
+// (cos a, sin a) for a in 0..pi/2.
+vec2 turnOf(float a) {
+    float a2 = a * a;
+    float s = a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0)))));
+    float c = 1.0 + a2 * (-0.5 + a2 * (1.0 / 24.0 + a2 * (-1.0 / 720.0 + a2 * (1.0 / 40320.0 + a2 * (-1.0 / 3628800.0)))));
+    return vec2(c, s);
+}
+
+// For an output pixel, where in the source to read. c is the pixel centred
+// on the frame, y down; g0..g2 come from the vertex program. g2.xy per axis:
+// 1 as is, -1 flipped, 0 mirrored (the left or top half reflected onto the
+// other). The kaleidoscope: slice width g1.z (0 when off), slice angle g1.w
+// with its cosine and sine in g2.zw. Then one affine map to frame units
+// (rows g0.xy, g0.zw, offset g1.xy) holding shear, zoom, rotation and
+// displacement. Coordinates that leave the frame: overflow 0 clamps to the
+// edge pixels, 1 wraps around (toroid), 2 reflects back (mirror).
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
+    vec2 m = abs(c);
+    c = abs(g2.xy) * (c * g2.xy + m) - m;
+    // Kaleidoscope: the angle folded into one slice and mirrored within it.
     float r = length(c);
-    if (n < 2.0 || r < 1.0e-4) return c;
-    float s = mod(finite1(slice), TAU);
-    float segment = TAU / floor(n);
-    float a = mod(atan(c.y, c.x) - s, segment);
-    a = min(a, segment - a) + s;
-    return r * vec2(cos(a), sin(a));
-}
-
-vec2 rotated(vec2 c, float angle) {
-    float a = mod(finite1(angle), TAU);
-    float cs = cos(a), sn = sin(a);
-    // The sampling point turns the other way, so the picture turns by +angle.
-    return vec2(cs * c.x + sn * c.y, -sn * c.x + cs * c.y);
-}
-
-float safeZoom(float z) {
-    z = finiteOr(z, 1.0);
-    if (abs(z) < 1.0e-3) z = (z < 0.0) ? -1.0e-3 : 1.0e-3;
-    return z;
-}
-
-// Coordinates that leave the frame: 0 clamp to the edge pixels, 1 toroid
-// (wrap around), 2 mirror (reflect back). uv is in frame units.
-vec2 overflow(vec2 uv, int mode) {
-    uv = clamp(uv, vec2(-1.0e5), vec2(1.0e5));
-    if (mode == 1) return fract(uv);
-    if (mode == 2) return 1.0 - abs(mod(uv, 2.0) - 1.0);
-    return clamp(uv, 0.0, 1.0);
-}
-
-// Channel and block-2 input geometry: flips, mirrors, kaleidoscope, zoom and
-// rotation about the centre, then displacement in pixels (positive moves the
-// picture right and down). Returns the sampling point in frame units.
-vec2 inputGeometry(vec2 p, vec2 dim, vec2 displace, float zoom, float angle, float kAmount, float kSlice,
-                   int hMirror, int vMirror, int hFlip, int vFlip, int overflowMode) {
-    vec2 c = flipAndMirror(p - 0.5 * dim, hMirror, vMirror, hFlip, vFlip);
-    c = kaleidoscope(c, kAmount, kSlice);
-    c = rotated(c / safeZoom(zoom), angle);
-    c -= vec2(bounded(displace.x, 1.0e6), bounded(displace.y, 1.0e6));
-    return overflow((c + 0.5 * dim) / dim, overflowMode);
-}
-
-// Feedback and block geometry: as above with the shear matrix (x stretch,
-// x shear, y shear, y stretch) applied to the centred point, and a rotate
-// mode: off turns about the centre, on about the frame's top-left corner.
-vec2 frameGeometry(vec2 p, vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec4 shear,
-                   float kAmount, float kSlice, int hMirror, int vMirror, int hFlip, int vFlip, int rotateMode,
-                   int overflowMode) {
-    vec2 c = flipAndMirror(p - centre, hMirror, vMirror, hFlip, vFlip);
-    c = kaleidoscope(c, kAmount, kSlice);
-    vec4 m = vec4(bounded(shear.x, 1.0e4), bounded(shear.y, 1.0e4), bounded(shear.z, 1.0e4),
-                  bounded(shear.w, 1.0e4));
-    c = vec2(m.x * c.x + m.y * c.y, m.z * c.x + m.w * c.y);
-    c /= safeZoom(zoom);
-    vec2 pivot = (rotateMode != 0) ? -centre : vec2(0.0);
-    c = pivot + rotated(c - pivot, angle);
-    c -= vec2(bounded(displace.x, 1.0e6), bounded(displace.y, 1.0e6));
-    return overflow((c + centre) / dim, overflowMode);
+    float a = angleOf(c) - g1.w;
+    a -= g1.z * floor(a / g1.z);
+    vec2 k = r * turnOf(min(a, g1.z - a));
+    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(g2.z * k.x - g2.w * k.y, g2.w * k.x + g2.z * k.y) : c;
+    vec2 uv = clamp(vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy, -1.0e5, 1.0e5);
+    return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(mod(uv, 2.0) - 1.0) : clamp(uv, 0.0, 1.0);
 }
 
 // ---- filters ---------------------------------------------------------------
@@ -195,80 +161,60 @@ vec2 frameGeometry(vec2 p, vec2 dim, vec2 centre, vec2 displace, float zoom, flo
 // Blur reads along one diagonal and sharpen along the other, and the
 // diagonals swap from one pixel to the next, so the filters act evenly in
 // every direction and repeated passes (feedback) do not smear one way.
-// Radii are in processing pixels; texel converts them to texture units.
-// Boost is a contrast gain about mid grey (0 leaves it alone).
-vec3 filteredSample(sampler2D t, vec2 uv, vec2 texel, float blurAmount, float blurRadius, float sharpenAmount,
-                    float sharpenRadius, float boost) {
+// taps: the offsets at each radius (texture units); amounts: blur, sharpen,
+// and the boost as a contrast gain and offset about mid grey.
+vec3 filtered(sampler2D t, vec2 uv, vec4 taps, vec4 amounts) {
+    float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
+    vec2 ob = taps.xy * vec2(1.0, turn);
+    vec2 os = taps.zw * vec2(-turn, 1.0);
     vec3 c0 = texture(t, uv).rgb;
-    float turn = mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0) * 2.0 - 1.0;
-    vec2 diagonal = vec2(0.70710678, 0.70710678 * turn);
-    vec2 ob = texel * diagonal * clamp(abs(finite1(blurRadius)), 0.0, 128.0);
-    vec2 os = texel * vec2(-diagonal.y, diagonal.x) * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
-    vec3 blurMean = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
-    vec3 sharpenMean = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
-    vec3 c = mix(c0, blurMean, bounded(blurAmount, 16.0)) + bounded(sharpenAmount, 16.0) * (c0 - sharpenMean);
-    c = (c - 0.5) * (1.0 + bounded(boost, 16.0)) + 0.5;
-    return clamp(c, 0.0, 1.0);
+    vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
+    vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
+    vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
+    return clamp(c * amounts.z + amounts.w, 0.0, 1.0);
 }
 
 // ---- colour ----------------------------------------------------------------
 
-// floor(x * levels) * inverse; levels below 1 (or an infinite inverse) act as
-// one level.
-vec3 posterize(vec3 x, float levels, float inverse) {
-    float l = finite1(levels);
-    float inv = finite1(inverse);
-    if (l < 1.0 || inv <= 0.0) {
-        l = 1.0;
-        inv = 1.0;
-    }
-    l = min(l, 65536.0);
-    return clamp(floor(x * l) * inv, 0.0, 1.0);
+// floor(x * levels) * inverse when on.
+vec3 posterize(vec3 x, float levels, float inverse, int on) {
+    return (on != 0) ? clamp(floor(x * levels) * inverse, 0.0, 1.0) : x;
 }
 
 vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert) {
-    if (hueInvert != 0) hsb.x = fract(hsb.x + 0.5);
-    if (saturationInvert != 0) hsb.y = 1.0 - hsb.y;
-    if (brightInvert != 0) hsb.z = 1.0 - hsb.z;
-    return hsb;
+    return vec3((hueInvert != 0) ? fract(hsb.x + 0.5) : hsb.x, (saturationInvert != 0) ? 1.0 - hsb.y : hsb.y,
+                (brightInvert != 0) ? 1.0 - hsb.z : hsb.z);
 }
 
-// Channel and block-2 input colour: HSB attenuate, posterize, the HSB
-// inverts, then RGB invert and solarize.
-vec3 adjustColour(vec3 c, vec3 attenuate, float levels, float inverse, int posterizeOn, int hueInvert,
-                  int saturationInvert, int brightInvert, int rgbInvert, int solarize) {
-    vec3 att = finite3(attenuate);
-    if (att != vec3(1.0) || posterizeOn != 0 || hueInvert != 0 || saturationInvert != 0 || brightInvert != 0) {
-        vec3 hsb = rgb2hsb(c) * clamp(att, -1.0e4, 1.0e4);
-        hsb = vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0));
-        if (posterizeOn != 0) hsb = posterize(hsb, levels, inverse);
-        hsb = hsbInverts(hsb, hueInvert, saturationInvert, brightInvert);
-        c = hsb2rgb(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)));
-    }
-    if (rgbInvert != 0) c = 1.0 - c;
-    if (solarize != 0) c = mix(c, 1.0 - c, step(vec3(0.5), c));
+// Channel and block-2 input colour: HSB attenuate (colour.xyz), posterize
+// (levels colour.w), the HSB inverts, then RGB invert and solarize.
+vec3 adjustColour(vec3 c, vec4 colour, float inverse, int posterizeOn, int hueInvert, int saturationInvert,
+                  int brightInvert, int rgbInvert, int solarize) {
+    vec3 hsb = rgb2hsb(c) * colour.xyz;
+    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, inverse, posterizeOn);
+    hsb = hsbInverts(hsb, hueInvert, saturationInvert, brightInvert);
+    c = hsb2rgb(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)));
+    c = (rgbInvert != 0) ? 1.0 - c : c;
+    c = (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
     return clamp(c, 0.0, 1.0);
 }
 
-// Feedback colour: HSB offset, attenuate, power map, hue shaper, posterize
-// and the HSB inverts.
-vec3 feedbackColour(vec3 c, vec3 offset, vec3 attenuate, vec3 powmap, float hueShaper, float levels,
-                    float inverse, int posterizeOn, int hueInvert, int saturationInvert, int brightInvert) {
-    vec3 off = clamp(finite3(offset), -1.0e4, 1.0e4);
-    vec3 att = clamp(finite3(attenuate), -1.0e4, 1.0e4);
-    vec3 pw = clamp(finite3(powmap), 0.0, 64.0);
-    float shaper = bounded(hueShaper, 1.0e4);
-    if (off == vec3(0.0) && att == vec3(1.0) && pw == vec3(1.0) && shaper == 0.0 && posterizeOn == 0 &&
-        hueInvert == 0 && saturationInvert == 0 && brightInvert == 0)
-        return c;
-    vec3 hsb = rgb2hsb(c) + off;
-    hsb *= att;
-    hsb = vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0));
-    hsb = pow(max(hsb, vec3(1.0e-6)), pw);
-    hsb.x = fract(hsb.x + shaper * sin(hsb.x * TAU) / TAU);
-    hsb.yz = clamp(hsb.yz, 0.0, 1.0);
-    if (posterizeOn != 0) hsb = posterize(hsb, levels, inverse);
-    hsb = hsbInverts(hsb, hueInvert, saturationInvert, brightInvert);
+// sin(2 pi h) for h in 0..1 to within 0.1%.
+float sineTurn(float h) {
+    float t = h - 0.5;
+    float p = 8.0 * t * (1.0 - 2.0 * abs(t));
+    return -p * (0.775 + 0.225 * abs(p));
+}
+
+// Feedback colour: HSB offset (c0.xyz), attenuate (c1.xyz), power map
+// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w,
+// inverse c2.w) and the HSB inverts.
+vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueInvert, int saturationInvert,
+                    int brightInvert) {
+    vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
+    hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
+    hsb = vec3(fract(hsb.x + c0.w * sineTurn(hsb.x)), clamp(hsb.yz, 0.0, 1.0));
+    hsb = hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert);
     return clamp(hsb2rgb(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0))), 0.0, 1.0);
 }
 
@@ -276,113 +222,57 @@ vec3 feedbackColour(vec3 c, vec3 offset, vec3 attenuate, vec3 powmap, float hueS
 
 // Results outside 0..1: 0 clamp, 1 wrap (fractional part), 2 foldover (reflect).
 vec3 overflowColour(vec3 x, int mode) {
-    x = clamp(finite3(x), -1.0e4, 1.0e4);
-    if (mode == 1) return mix(x, fract(x), vec3(lessThan(x, vec3(0.0))) + vec3(greaterThan(x, vec3(1.0))));
-    if (mode == 2) return 1.0 - abs(mod(x, 2.0) - 1.0);
-    return clamp(x, 0.0, 1.0);
+    x = clamp(x, -1.0e4, 1.0e4);
+    vec3 wrapped = mix(x, fract(x), vec3(lessThan(x, vec3(0.0))) + vec3(greaterThan(x, vec3(1.0))));
+    return (mode == 1) ? wrapped : (mode == 2) ? 1.0 - abs(mod(x, 2.0) - 1.0) : clamp(x, 0.0, 1.0);
 }
 
-// 0 linear fade, 1 additive, 2 difference, 3 multiplicative, 4 dodge.
-vec3 mixLayers(vec3 a, vec3 b, float m, int type) {
-    if (type == 1) return a + m * b;
-    if (type == 2) return abs(a - m * b);
-    if (type == 3) return a * mix(vec3(1.0), b, m);
-    if (type == 4) {
-        vec3 d = 1.0 - m * b;
-        d = mix(d, sign(d + 1.0e-9) * 1.0 / 256.0, vec3(lessThan(abs(d), vec3(1.0 / 256.0))));
-        return a / d;
-    }
-    return a + m * (b - a);
+// Divisors kept at least 1/256 away from 0.
+vec3 safeDivisor(vec3 d) {
+    vec3 safe = mix(vec3(1.0 / 256.0), vec3(-1.0 / 256.0), vec3(lessThan(d, vec3(0.0))));
+    return mix(d, safe, vec3(lessThan(abs(d), vec3(1.0 / 256.0))));
 }
 
-// 1 where the layer is kept, 0 where its colour lies within threshold of the
-// key colour (RGB distance, up to the square root of 3), soft widening the
-// edge into a ramp.
-float keyAlpha(vec3 layer, vec3 keyColour, float threshold, float soft) {
-    float d = distance(layer, clamp(finite3(keyColour), -4.0, 4.0));
-    float t = bounded(threshold, 16.0);
-    float s = min(abs(finite1(soft)), 16.0);
-    if (s > 1.0e-4) return smoothstep(t, t + s, d);
-    return (d >= t) ? 1.0 : 0.0;
+// a and b mixed by amount m, every type as one formula with the weights w
+// from the vertex program: (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is
+// linear fade a + m (b - a), additive a + m b, difference |a - m b|,
+// multiplicative a mix(1, b, m) or dodge a / (1 - m b). Then the key: a
+// pixel is keyed out where its RGB distance to the key colour (key0.xyz) is
+// below the threshold (key0.w), soft widening the edge into a ramp (slope
+// key1.x, bias key1.y). Key order 0 cuts a's pixels out and b fills them,
+// order 1 cuts b's out of the mix and a fills them. key1.z: the layer is on.
+vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec4 key1, vec4 w, int order, int type, int overflowMode,
+               out float keyDistance) {
+    vec3 mixed = (w.x * a + b * (w.y + w.z * a)) / safeDivisor(1.0 - w.w * b);
+    mixed = overflowColour((type == 2) ? abs(mixed) : mixed, overflowMode);
+    bool second = order == 1;
+    keyDistance = distance(second ? b : a, key0.xyz);
+    float x = clamp((keyDistance - key0.w) * key1.x + key1.y, 0.0, 1.0);
+    vec3 keyed = mix(second ? a : b, mixed, x * x * (3.0 - 2.0 * x));
+    return (key1.z > 0.5) ? keyed : a;
 }
 
-// a and b mixed by amount; then key order 0 cuts a's pixels near the key
-// colour out and b fills them, order 1 cuts b's out of the mix and a fills them.
-vec3 keyAndMix(vec3 a, vec3 b, vec3 keyColour, float threshold, float soft, int order, float amount, int type,
-               int overflowMode) {
-    vec3 mixed = overflowColour(mixLayers(a, b, bounded(amount, 1.0e4), type), overflowMode);
-    if (order == 1) return mix(a, mixed, keyAlpha(b, keyColour, threshold, soft));
-    return mix(b, mixed, keyAlpha(a, keyColour, threshold, soft));
-}
-
-bool layerNeeded(float amount, float threshold) {
-    return bounded(amount, 1.0e4) != 0.0 || bounded(threshold, 16.0) > 0.0;
-}
-
-// The source texture's own pixels: capture = (p + crib) x scaler, for a
-// point given in frame units. texel is one processing pixel in texture units.
-vec2 fitToSource(vec2 uvFrame, vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec2 texel) {
-    float s = bounded(scaler, 1.0e4);
-    texel = vec2(s) / sourceDim;
-    return (uvFrame * dim + vec2(bounded(crib.x, 1.0e6), bounded(crib.y, 1.0e6))) * s / sourceDim;
-}
-
-bool hasPicture(vec2 sourceDim) {
-    return sourceDim.x >= 1.0 && sourceDim.y >= 1.0 && sourceDim.x <= 65536.0 && sourceDim.y <= 65536.0;
-}
-
-vec4 finalColour(vec3 c) {
-    return vec4(clamp(finite3(c), 0.0, 1.0), 1.0);
-}
-
-// block2Input: fitted to the frame, then geometry, filters and colour.
-vec3 block2InputLayer(vec2 p, vec2 dim) {
-    if (!hasPicture(block2InputDim)) return vec3(0.0);
-    vec2 uv = inputGeometry(p, dim, block2InputXYDisplace, block2InputZDisplace, block2InputRotate, block2InputKaleidoscopeAmount,
-                            block2InputKaleidoscopeSlice, block2InputHMirror, block2InputVMirror, block2InputHFlip, block2InputVFlip, block2InputGeoOverflow);
-    vec2 texel;
-    vec2 src = fitToSource(uv, dim, block2InputDim, block2InputCrib, block2InputScaler, texel);
-    vec3 c = filteredSample(block2InputTex, src, texel, block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount, block2InputSharpenRadius,
-                            block2InputFiltersBoost);
-    return adjustColour(c, block2InputHSBAttenuate, block2InputPosterize, block2InputPosterizeInvert, block2InputPosterizeSwitch, block2InputHueInvert,
-                        block2InputSaturationInvert, block2InputBrightInvert, block2InputRGBInvert, block2InputSolarize);
-}
-
-// One temporal filter: amount pulls towards the previous frame (1 is all of
-// it), resonance pushes the change since then back in.
-vec3 temporalFilter(vec3 current, vec3 previous, float amount, float resonance) {
-    float a = bounded(amount, 16.0);
-    float r = bounded(resonance, 16.0);
-    return clamp(mix(current, previous, a) + r * (current - previous), 0.0, 1.0);
-}
-
-// The feedback layer: the delayed frame (tex0) through the fb2 geometry,
-// filters and colour, then the two temporal filters against the previous
-// frame: the first at the same pixel, the second where the geometry reads,
-// so its trails follow the feedback's motion.
-vec3 fb2Layer(vec2 p, vec2 dim) {
-    vec2 uv = frameGeometry(p, dim, 0.5 * dim, fb2XYDisplace, fb2ZDisplace, fb2Rotate, fb2ShearMatrix,
-                            fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip,
-                            fb2VFlip, fb2RotateMode, fb2GeoOverflow);
-    vec3 c = filteredSample(tex0, uv, 1.0 / dim, fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius,
-                            fb2FiltersBoost);
-    c = feedbackColour(c, fb2HSBOffset, fb2HSBAttenuate, fb2HSBPowmap, fb2HueShaper, fb2Posterize,
-                       fb2PosterizeInvert, fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
-    if (bounded(fb2TemporalFilter1Amount, 16.0) != 0.0 || bounded(fb2TemporalFilter1Resonance, 16.0) != 0.0)
-        c = temporalFilter(c, texture(fb2TemporalFilter, texCoordVarying).rgb, fb2TemporalFilter1Amount,
-                           fb2TemporalFilter1Resonance);
-    if (bounded(fb2TemporalFilter2Amount, 16.0) != 0.0 || bounded(fb2TemporalFilter2Resonance, 16.0) != 0.0)
-        c = temporalFilter(c, texture(fb2TemporalFilter, uv).rgb, fb2TemporalFilter2Amount, fb2TemporalFilter2Resonance);
-    return c;
-}
-
+// fbTemporal.zw: the block-2 input's posterize inverse and whether it has a
+// picture.
 void main() {
-    vec2 dim = frameSize(processingDim, tex0);
-    vec2 p = texCoordVarying * dim;
+    // The block-2 input: geometry, fitted to its own pixels, filters, colour.
+    vec2 block2InputUv = geometry(coords.zw, inGeo0, inGeo1, inGeo2, block2InputGeoOverflow);
+    vec3 source = filtered(block2InputTex, block2InputUv * inFit.xy + inFit.zw, inTaps, inFilter);
+    source = fbTemporal.zw.y * adjustColour(source, inColour, fbTemporal.zw.x, block2InputPosterizeSwitch, block2InputHueInvert, block2InputSaturationInvert,
+                             block2InputBrightInvert, block2InputRGBInvert, block2InputSolarize);
 
-    vec3 result = block2InputLayer(p, dim);
-    if (layerNeeded(fb2MixAmount, fb2KeyThreshold))
-        result = keyAndMix(result, fb2Layer(p, dim), fb2KeyValue, fb2KeyThreshold, fb2KeySoft, fb2KeyOrder,
-                           fb2MixAmount, fb2MixType, fb2MixOverflow);
-    outputColor = finalColour(result);
+    // The feedback layer: the delayed frame through the fb2 geometry, filters
+    // and colour, then the two temporal filters against the previous frame:
+    // the first at the same pixel, the second where the geometry reads, so
+    // its trails follow the feedback's motion.
+    vec2 fbUv = geometry(coords.zw, fbGeo0, fbGeo1, fbGeo2, fb2GeoOverflow);
+    vec3 feedback = feedbackColour(filtered(tex0, fbUv, fbTaps, fbFilter), fbColour0, fbColour1, fbColour2,
+                                   fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
+    feedback = clamp(feedback + fbTemporal.x * (texture(fb2TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
+    feedback = clamp(feedback + fbTemporal.y * (texture(fb2TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
+
+    float keyDistance;
+    vec3 result = keyAndMix(source, feedback, fbKey0, fbKey1, fbMix, fb2KeyOrder, fb2MixType, fb2MixOverflow,
+                            keyDistance);
+    outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }
