@@ -145,7 +145,7 @@ vec3 rgb2hsb(vec3 c) {
     return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
 }
 
-// hsb with hue in 0..1 and saturation, brightness clamped to 0..1.
+// Any hue (the circle wraps); saturation and brightness in 0..1.
 vec3 hsb2rgb(vec3 c) {
     vec3 p = abs(fract(c.xxx + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
     return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
@@ -178,8 +178,9 @@ vec2 turnOf(float a) {
 // For an output pixel, where in the source to read. c is the pixel centred
 // on the frame, y down; g0..g2 come from the vertex program. g2.xy per axis:
 // 1 as is, -1 flipped, 0 mirrored (the left or top half reflected onto the
-// other). The kaleidoscope: slice width g1.z (0 when off), slice angle g1.w
-// with its cosine and sine in g2.zw. Then one affine map to frame units
+// other). The kaleidoscope: slice width g1.z (0 when off) and its inverse
+// g1.w, the cosine and sine of the slice angle in g2.zw. Then one affine
+// map to frame units
 // (rows g0.xy, g0.zw, offset g1.xy) holding shear, zoom, rotation and
 // displacement. Coordinates that leave the frame: overflow 0 clamps to the
 // edge pixels, 1 wraps around (toroid), 2 reflects back (mirror).
@@ -188,12 +189,13 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
     c = abs(g2.xy) * (c * g2.xy + m) - m;
     // Kaleidoscope: the angle folded into one slice and mirrored within it.
     float r = length(c);
-    float a = angleOf(c) - g1.w;
-    a -= g1.z * floor(a / g1.z);
+    float a = angleOf(vec2(g2.z * c.x + g2.w * c.y, g2.z * c.y - g2.w * c.x));
+    a -= g1.z * floor(a * g1.w);
     vec2 k = r * turnOf(min(a, g1.z - a));
     c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(g2.z * k.x - g2.w * k.y, g2.w * k.x + g2.z * k.y) : c;
     vec2 uv = clamp(vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy, -1.0e5, 1.0e5);
-    return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(mod(uv, 2.0) - 1.0) : clamp(uv, 0.0, 1.0);
+    return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
+                                                                 : clamp(uv, 0.0, 1.0);
 }
 
 // ---- filters ---------------------------------------------------------------
@@ -233,11 +235,9 @@ vec3 adjustColour(vec3 c, vec4 colour, float inverse, int posterizeOn, int hueIn
                   int brightInvert, int rgbInvert, int solarize) {
     vec3 hsb = rgb2hsb(c) * colour.xyz;
     hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, inverse, posterizeOn);
-    hsb = hsbInverts(hsb, hueInvert, saturationInvert, brightInvert);
-    c = hsb2rgb(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)));
+    c = hsb2rgb(hsbInverts(hsb, hueInvert, saturationInvert, brightInvert));
     c = (rgbInvert != 0) ? 1.0 - c : c;
-    c = (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
-    return clamp(c, 0.0, 1.0);
+    return (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
 }
 
 // sin(2 pi h) for h in 0..1 to within 0.1%.
@@ -254,9 +254,8 @@ vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueI
                     int brightInvert) {
     vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
     hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
-    hsb = vec3(fract(hsb.x + c0.w * sineTurn(hsb.x)), clamp(hsb.yz, 0.0, 1.0));
-    hsb = hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert);
-    return clamp(hsb2rgb(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0))), 0.0, 1.0);
+    hsb.x = fract(hsb.x + c0.w * sineTurn(hsb.x));
+    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
 // ---- key and mix -------------------------------------------------------------
@@ -265,7 +264,7 @@ vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueI
 vec3 overflowColour(vec3 x, int mode) {
     x = clamp(x, -1.0e4, 1.0e4);
     vec3 wrapped = mix(x, fract(x), vec3(lessThan(x, vec3(0.0))) + vec3(greaterThan(x, vec3(1.0))));
-    return (mode == 1) ? wrapped : (mode == 2) ? 1.0 - abs(mod(x, 2.0) - 1.0) : clamp(x, 0.0, 1.0);
+    return (mode == 1) ? wrapped : (mode == 2) ? 1.0 - abs(2.0 * fract(0.5 * x) - 1.0) : clamp(x, 0.0, 1.0);
 }
 
 // Divisors kept at least 1/256 away from 0.

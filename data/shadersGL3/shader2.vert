@@ -99,13 +99,14 @@ float safeZoom(float z) {
 // The geometry as the fragment program applies it to a point c centred on
 // the frame: per axis g2.xy is 1 (as is), -1 (flipped) or 0 (mirrored: the
 // left or top half reflected onto the other); the kaleidoscope's slice
-// width (0 when off: fewer than 2 slices) and angle in g1.zw, the angle's
-// cosine and sine in g2.zw; then one affine map to frame units: rows g0.xy
-// and g0.zw, offset g1.xy. The map is the shear matrix (x stretch, x shear,
-// y shear, y stretch), the zoom, the rotation (about the centre, or about
-// the frame's top-left corner when the rotate mode is on) and the
-// displacement in pixels (positive moves the picture right and down). The
-// sampling point turns the other way, so the picture turns by +angle.
+// width (0 when off: fewer than 2 slices) and its inverse in g1.zw, the
+// cosine and sine of the slice angle in g2.zw; then one affine map to frame
+// units: rows g0.xy and g0.zw, offset g1.xy. The map is the shear matrix
+// (x stretch, x shear, y shear, y stretch), the zoom, the rotation (about
+// the centre, or about the frame's top-left corner when the rotate mode is
+// on) and the displacement in pixels (positive moves the picture right and
+// down). The sampling point turns the other way, so the picture turns by
+// +angle.
 void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec4 shear, int rotateMode,
               float kAmount, float kSlice, int hMirror, int vMirror, int hFlip, int vFlip, out vec4 g0,
               out vec4 g1, out vec4 g2) {
@@ -121,7 +122,7 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     float n = min(abs(finite1(kAmount)), 1024.0);
     float slice = mod(finite1(kSlice), TAU);
     g0 = vec4(l.xy / dim.x, l.zw / dim.y);
-    g1 = vec4(offset / dim, (n >= 2.0) ? TAU / floor(n) : 0.0, slice);
+    g1 = vec4(offset / dim, (n >= 2.0) ? vec2(TAU / floor(n), floor(n) / TAU) : vec2(0.0));
     g2 = vec4((hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0, (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0,
               cos(slice), sin(slice));
 }
