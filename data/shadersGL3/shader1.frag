@@ -136,13 +136,12 @@ vec3 finite3(vec3 v) {
 // so everything below is written as straight-line maths and selects: the
 // cost of a program is the sum of all it contains.
 
+// Hue in 0..1 from whichever of red, green and blue is largest.
 vec3 rgb2hsb(vec3 c) {
-    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
-    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
-    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
-    float d = q.x - min(q.w, q.y);
-    float e = 1.0e-10;
-    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
+    float most = max(c.r, max(c.g, c.b));
+    float d = most - min(c.r, min(c.g, c.b));
+    vec3 h = vec3(c.g - c.b, c.b - c.r, c.r - c.g) / (6.0 * d + 1.0e-10) + vec3(0.0, 1.0 / 3.0, 2.0 / 3.0);
+    return vec3(fract((most == c.r) ? h.x : (most == c.g) ? h.y : h.z), d / (most + 1.0e-10), most);
 }
 
 // Any hue (the circle wraps); saturation and brightness in 0..1.
@@ -171,7 +170,7 @@ float angleOf(vec2 c) {
 vec2 turnOf(float a) {
     float a2 = a * a;
     float s = a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0)))));
-    float c = 1.0 + a2 * (-0.5 + a2 * (1.0 / 24.0 + a2 * (-1.0 / 720.0 + a2 * (1.0 / 40320.0 + a2 * (-1.0 / 3628800.0)))));
+    float c = 1.0 + a2 * (-0.5 + a2 * (1.0 / 24.0 + a2 * (-1.0 / 720.0 + a2 * (1.0 / 40320.0))));
     return vec2(c, s);
 }
 
@@ -193,7 +192,7 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
     a -= g1.z * floor(a * g1.w);
     vec2 k = r * turnOf(min(a, g1.z - a));
     c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(g2.z * k.x - g2.w * k.y, g2.w * k.x + g2.z * k.y) : c;
-    vec2 uv = clamp(vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy, -1.0e5, 1.0e5);
+    vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
 }
