@@ -297,12 +297,14 @@ void main() {
     // The channels: geometry, fitted to their own pixels, filters, colour.
     vec2 ch1Uv = geometry(coords.zw, ch1Geo0, ch1Geo1, ch1Geo2, ch1GeoOverflow);
     vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Taps, ch1Filter);
-    ch1 = chFlags.xy.y * adjustColour(ch1, ch1Colour, chFlags.xy.x, ch1PosterizeSwitch, ch1HueInvert, ch1SaturationInvert,
-                             ch1BrightInvert, ch1RGBInvert, ch1Solarize);
+    ch1 = chFlags.y * adjustColour(ch1, ch1Colour, chFlags.x, ch1PosterizeSwitch, ch1HueInvert,
+                                 ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert,
+                                 ch1Solarize);
     vec2 ch2Uv = geometry(coords.zw, ch2Geo0, ch2Geo1, ch2Geo2, ch2GeoOverflow);
     vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Taps, ch2Filter);
-    ch2 = chFlags.zw.y * adjustColour(ch2, ch2Colour, chFlags.zw.x, ch2PosterizeSwitch, ch2HueInvert, ch2SaturationInvert,
-                             ch2BrightInvert, ch2RGBInvert, ch2Solarize);
+    ch2 = chFlags.w * adjustColour(ch2, ch2Colour, chFlags.z, ch2PosterizeSwitch, ch2HueInvert,
+                                 ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert,
+                                 ch2Solarize);
     float channelKey;
     vec3 channels = keyAndMix(ch1, ch2, ch2Key0, ch2Key1, ch2Mix, ch2KeyOrder, ch2MixType, ch2MixOverflow, channelKey);
 

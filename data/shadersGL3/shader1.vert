@@ -222,26 +222,28 @@ void main() {
     coords = vec4(texcoord, texcoord * dim - centre);
 
     geometry(dim, centre, ch1XYDisplace, ch1ZDisplace, ch1Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
-             ch1KaleidoscopeAmount, ch1KaleidoscopeSlice, ch1HMirror, ch1VMirror, ch1HFlip, ch1VFlip, ch1Geo0, ch1Geo1,
-             ch1Geo2);
+             ch1KaleidoscopeAmount, ch1KaleidoscopeSlice, ch1HMirror, ch1VMirror,
+             ch1HFlip, ch1VFlip, ch1Geo0, ch1Geo1, ch1Geo2);
     vec2 ch1Texel;
     bool ch1Picture = fitToSource(dim, ch1Dim, ch1Crib, ch1Scaler, ch1Fit, ch1Texel);
-    filters(ch1Texel, ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1FiltersBoost, ch1Taps,
-            ch1Filter);
+    filters(ch1Texel, ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount,
+            ch1SharpenRadius, ch1FiltersBoost, ch1Taps, ch1Filter);
     vec2 ch1Levels = posterize(ch1Posterize, ch1PosterizeInvert);
     ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Levels.x);
-    chFlags.xy = vec2(ch1Levels.y, ch1Picture ? 1.0 : 0.0);
+    chFlags.x = ch1Levels.y;
+    chFlags.y = ch1Picture ? 1.0 : 0.0;
 
     geometry(dim, centre, ch2XYDisplace, ch2ZDisplace, ch2Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
-             ch2KaleidoscopeAmount, ch2KaleidoscopeSlice, ch2HMirror, ch2VMirror, ch2HFlip, ch2VFlip, ch2Geo0, ch2Geo1,
-             ch2Geo2);
+             ch2KaleidoscopeAmount, ch2KaleidoscopeSlice, ch2HMirror, ch2VMirror,
+             ch2HFlip, ch2VFlip, ch2Geo0, ch2Geo1, ch2Geo2);
     vec2 ch2Texel;
     bool ch2Picture = fitToSource(dim, ch2Dim, ch2Crib, ch2Scaler, ch2Fit, ch2Texel);
-    filters(ch2Texel, ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2FiltersBoost, ch2Taps,
-            ch2Filter);
+    filters(ch2Texel, ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount,
+            ch2SharpenRadius, ch2FiltersBoost, ch2Taps, ch2Filter);
     vec2 ch2Levels = posterize(ch2Posterize, ch2PosterizeInvert);
     ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Levels.x);
-    chFlags.zw = vec2(ch2Levels.y, ch2Picture ? 1.0 : 0.0);
+    chFlags.z = ch2Levels.y;
+    chFlags.w = ch2Picture ? 1.0 : 0.0;
     keyAndMix(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, ch2Key0, ch2Key1, ch2Mix);
 
     geometry(dim, centre, fb1XYDisplace, fb1ZDisplace, fb1Rotate, fb1ShearMatrix, fb1RotateMode,

@@ -78,7 +78,7 @@ uniform float fb2TemporalFilter2Resonance;
 uniform float fb2FiltersBoost;
 
 in vec4 coords;
-flat in vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour;
+flat in vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour, inFlags;
 flat in vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
 flat in vec4 fbKey0, fbKey1, fbMix;
 out vec4 outputColor;
@@ -250,14 +250,15 @@ vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec4 key1, vec4 w, int order, int type
     return (key1.z > 0.5) ? keyed : a;
 }
 
-// fbTemporal.zw: the block-2 input's posterize inverse and whether it has a
+// inFlags: the block-2 input's posterize inverse and whether it has a
 // picture.
 void main() {
     // The block-2 input: geometry, fitted to its own pixels, filters, colour.
-    vec2 block2InputUv = geometry(coords.zw, inGeo0, inGeo1, inGeo2, block2InputGeoOverflow);
-    vec3 source = filtered(block2InputTex, block2InputUv * inFit.xy + inFit.zw, inTaps, inFilter);
-    source = fbTemporal.zw.y * adjustColour(source, inColour, fbTemporal.zw.x, block2InputPosterizeSwitch, block2InputHueInvert, block2InputSaturationInvert,
-                             block2InputBrightInvert, block2InputRGBInvert, block2InputSolarize);
+    vec2 inUv = geometry(coords.zw, inGeo0, inGeo1, inGeo2, block2InputGeoOverflow);
+    vec3 source = filtered(block2InputTex, inUv * inFit.xy + inFit.zw, inTaps, inFilter);
+    source = inFlags.y * adjustColour(source, inColour, inFlags.x, block2InputPosterizeSwitch, block2InputHueInvert,
+                                 block2InputSaturationInvert, block2InputBrightInvert, block2InputRGBInvert,
+                                 block2InputSolarize);
 
     // The feedback layer: the delayed frame through the fb2 geometry, filters
     // and colour, then the two temporal filters against the previous frame:

@@ -66,7 +66,7 @@ in vec2 texcoord;
 // point in frame pixels about the centre, y down.
 out vec4 coords;
 
-flat out vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour;
+flat out vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour, inFlags;
 flat out vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
 flat out vec4 fbKey0, fbKey1, fbMix;
 
@@ -191,15 +191,16 @@ void main() {
     coords = vec4(texcoord, texcoord * dim - centre);
 
     geometry(dim, centre, block2InputXYDisplace, block2InputZDisplace, block2InputRotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
-             block2InputKaleidoscopeAmount, block2InputKaleidoscopeSlice, block2InputHMirror, block2InputVMirror, block2InputHFlip, block2InputVFlip, inGeo0, inGeo1,
-             inGeo2);
-    vec2 block2InputTexel;
-    bool block2InputPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit, block2InputTexel);
-    filters(block2InputTexel, block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount, block2InputSharpenRadius, block2InputFiltersBoost, inTaps,
-            inFilter);
-    vec2 block2InputLevels = posterize(block2InputPosterize, block2InputPosterizeInvert);
-    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), block2InputLevels.x);
-    fbTemporal.zw = vec2(block2InputLevels.y, block2InputPicture ? 1.0 : 0.0);
+             block2InputKaleidoscopeAmount, block2InputKaleidoscopeSlice, block2InputHMirror, block2InputVMirror,
+             block2InputHFlip, block2InputVFlip, inGeo0, inGeo1, inGeo2);
+    vec2 inTexel;
+    bool inPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit, inTexel);
+    filters(inTexel, block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount,
+            block2InputSharpenRadius, block2InputFiltersBoost, inTaps, inFilter);
+    vec2 inLevels = posterize(block2InputPosterize, block2InputPosterizeInvert);
+    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inLevels.x);
+    inFlags.x = inLevels.y;
+    inFlags.y = inPicture ? 1.0 : 0.0;
 
     geometry(dim, centre, fb2XYDisplace, fb2ZDisplace, fb2Rotate, fb2ShearMatrix, fb2RotateMode,
              fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip, fb2VFlip, fbGeo0, fbGeo1,
@@ -210,7 +211,7 @@ void main() {
     fbColour0 = vec4(clamp(finite3(fb2HSBOffset), -1.0e4, 1.0e4), bounded(fb2HueShaper, 1.0e4) / TAU);
     fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
     fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), fbLevels.y);
-    fbTemporal.xy = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
-                                 fb2TemporalFilter2Resonance).xy;
+    fbTemporal = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
+                                 fb2TemporalFilter2Resonance);
     keyAndMix(fb2KeyValue, fb2KeyThreshold, fb2KeySoft, fb2MixAmount, fb2MixType, fbKey0, fbKey1, fbMix);
 }

@@ -273,10 +273,14 @@ vec3 matrixMixer(vec3 fg, vec3 bg, vec4 red, vec4 green, vec4 blue, vec4 weights
 }
 
 void main() {
-    vec3 block1 = filtered(block1Output, geometry(coords.zw, b1Geo0, b1Geo1, b1Geo2, block1GeoOverflow), b1Taps, b1Filter);
-    block1 = (block1ColorizeSwitch != 0) ? colorize(block1, b1Band0, b1Band1, b1Band2, b1Band3, b1Band4) : block1;
-    vec3 block2 = filtered(block2Output, geometry(coords.zw, b2Geo0, b2Geo1, b2Geo2, block2GeoOverflow), b2Taps, b2Filter);
-    block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Band0, b2Band1, b2Band2, b2Band3, b2Band4) : block2;
+    vec2 b1Uv = geometry(coords.zw, b1Geo0, b1Geo1, b1Geo2, block1GeoOverflow);
+    vec3 block1 = filtered(block1Output, b1Uv, b1Taps, b1Filter);
+    block1 = (block1ColorizeSwitch != 0) ? colorize(block1, b1Band0, b1Band1, b1Band2, b1Band3, b1Band4)
+                                   : block1;
+    vec2 b2Uv = geometry(coords.zw, b2Geo0, b2Geo1, b2Geo2, block2GeoOverflow);
+    vec3 block2 = filtered(block2Output, b2Uv, b2Taps, b2Filter);
+    block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Band0, b2Band1, b2Band2, b2Band3, b2Band4)
+                                   : block2;
 
     vec3 result = matrixMixer(block1, block2, mxRed, mxGreen, mxBlue, mxWeights, matrixMixType, matrixMixOverflow);
     float keyDistance;

@@ -212,10 +212,10 @@ void main() {
     coords = vec4(texcoord, texcoord * dim - centre);
 
     geometry(dim, centre, block1XYDisplace, block1ZDisplace, block1Rotate, block1ShearMatrix, block1RotateMode,
-             block1KaleidoscopeAmount, block1KaleidoscopeSlice, block1HMirror, block1VMirror, block1HFlip, block1VFlip, b1Geo0, b1Geo1,
-             b1Geo2);
-    filters(1.0 / dim, block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, block1FiltersBoost, b1Taps,
-            b1Filter);
+             block1KaleidoscopeAmount, block1KaleidoscopeSlice, block1HMirror, block1VMirror, block1HFlip, block1VFlip,
+             b1Geo0, b1Geo1, b1Geo2);
+    filters(1.0 / dim, block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius,
+            block1FiltersBoost, b1Taps, b1Filter);
     b1Band0 = vec4(bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB), 0.0);
     b1Band1 = vec4(bandColour(block1ColorizeBand2, block1ColorizeHSB_RGB), 0.0);
     b1Band2 = vec4(bandColour(block1ColorizeBand3, block1ColorizeHSB_RGB), 0.0);
@@ -223,10 +223,10 @@ void main() {
     b1Band4 = vec4(bandColour(block1ColorizeBand5, block1ColorizeHSB_RGB), 0.0);
 
     geometry(dim, centre, block2XYDisplace, block2ZDisplace, block2Rotate, block2ShearMatrix, block2RotateMode,
-             block2KaleidoscopeAmount, block2KaleidoscopeSlice, block2HMirror, block2VMirror, block2HFlip, block2VFlip, b2Geo0, b2Geo1,
-             b2Geo2);
-    filters(1.0 / dim, block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, block2FiltersBoost, b2Taps,
-            b2Filter);
+             block2KaleidoscopeAmount, block2KaleidoscopeSlice, block2HMirror, block2VMirror, block2HFlip, block2VFlip,
+             b2Geo0, b2Geo1, b2Geo2);
+    filters(1.0 / dim, block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius,
+            block2FiltersBoost, b2Taps, b2Filter);
     b2Band0 = vec4(bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB), 0.0);
     b2Band1 = vec4(bandColour(block2ColorizeBand2, block2ColorizeHSB_RGB), 0.0);
     b2Band2 = vec4(bandColour(block2ColorizeBand3, block2ColorizeHSB_RGB), 0.0);
