@@ -1,5 +1,7 @@
 #include "kit/gl/Draw.h"
 
+#include "kit/gl/Program.h"
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -78,46 +80,11 @@ struct ContextResources {
 
 std::map<std::uint64_t, ContextResources> g_resources;
 
-GLuint compile(GLenum type, const char* source) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status != GL_TRUE) {
-        char info[512] = {0};
-        glGetShaderInfoLog(shader, sizeof(info) - 1, nullptr, info);
-        kit::log(OF_LOG_ERROR, "draw", std::string("cannot compile the drawing shader: ") + info);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 ContextResources makeResources() {
     ContextResources r;
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexSource);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentSource);
-    if (vs == 0 || fs == 0) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return r;
-    }
-    r.program = glCreateProgram();
-    glAttachShader(r.program, vs);
-    glAttachShader(r.program, fs);
-    glBindAttribLocation(r.program, 0, "position");
-    glLinkProgram(r.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint status = GL_FALSE;
-    glGetProgramiv(r.program, GL_LINK_STATUS, &status);
-    if (status != GL_TRUE) {
-        kit::log(OF_LOG_ERROR, "draw", "cannot link the drawing shader");
-        glDeleteProgram(r.program);
-        r.program = 0;
-        return r;
-    }
+    r.program = kit::gl::buildProgram(kVertexSource, kFragmentSource, "the kit's drawing program", "draw");
+    if (r.program == 0) return r;
     r.mvpLocation = glGetUniformLocation(r.program, "modelViewProjectionMatrix");
     r.colorLocation = glGetUniformLocation(r.program, "globalColor");
 

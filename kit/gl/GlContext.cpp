@@ -1,5 +1,7 @@
 #include "kit/gl/GlContext.h"
 
+#include "kit/gl/Program.h"
+
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -56,21 +58,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {0};
-        glGetShaderInfoLog(s, sizeof(info) - 1, nullptr, info);
-        kit::log(OF_LOG_ERROR, "gl", std::string("the kit's texture program does not compile: ") + info);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 void deleteNow(const PendingRelease& r) {
     switch (r.kind) {
@@ -91,28 +78,8 @@ ContextResources* current() {
 bool ensureQuad(ContextResources& r) {
     if (r.broken) return false;
     if (r.textureProgram != 0) return true;
-    GLuint vs = compile(GL_VERTEX_SHADER, kTextureVert);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kTextureFrag);
-    if (vs == 0 || fs == 0) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        r.broken = true;
-        return false;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "position");
-    glBindAttribLocation(p, 1, "texcoord");
-    glBindFragDataLocation(p, 0, "outputColor");
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        kit::log(OF_LOG_ERROR, "gl", "the kit's texture program does not link");
-        glDeleteProgram(p);
+    GLuint p = buildProgram(kTextureVert, kTextureFrag, "the kit's texture program", "gl");
+    if (p == 0) {
         r.broken = true;
         return false;
     }

@@ -9,6 +9,7 @@
 #include "kit/core/datapath.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/Program.h"
 #include "kit/gl/ofTexture.h"
 
 namespace {
@@ -24,24 +25,6 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-GLuint compileStage(GLenum type, const std::string& source, const std::string& label) {
-    GLuint s = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::string info(static_cast<size_t>(len > 0 ? len : 1), '\0');
-        glGetShaderInfoLog(s, len, nullptr, info.data());
-        kit::log(OF_LOG_ERROR, "ofShader", label + (type == GL_VERTEX_SHADER ? ".vert" : ".frag") + " does not compile: " + info.c_str());
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -88,35 +71,8 @@ bool ofShader::setupShaderFromSource(const std::string& vertexSource, const std:
         return false;
     }
     kit::gl::flushReleases();
-    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, label);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, label);
-    if (vs == 0 || fs == 0) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "position");
-    glBindAttribLocation(p, 1, "texcoord");
-    glBindFragDataLocation(p, 0, "outputColor");
-    glLinkProgram(p);
-    glDetachShader(p, vs);
-    glDetachShader(p, fs);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::string info(static_cast<size_t>(len > 0 ? len : 1), '\0');
-        glGetProgramInfoLog(p, len, nullptr, info.data());
-        kit::log(OF_LOG_ERROR, "ofShader", label + " does not link: " + info.c_str());
-        glDeleteProgram(p);
-        return false;
-    }
+    GLuint p = kit::gl::buildProgram(vertexSource, fragmentSource, label, "ofShader");
+    if (p == 0) return false;
     program_ = p;
     context_ = kit::currentContextId();
     return true;
