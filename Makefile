@@ -4,6 +4,8 @@
 BUILD_DIR   ?= build/release
 JOBS        ?= $(shell nproc)
 XVFB        := xvfb-run -a -s "-screen 0 2560x1440x24"
+# Runs a shell command on the display, or under Xvfb when there is none.
+on_display   = if [ -n "$$DISPLAY" ]; then sh -c '$(1)'; else $(XVFB) sh -c '$(1)'; fi
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DSYNTH_WERROR=ON
@@ -27,11 +29,7 @@ run: build
 
 # The whole suite through CTest; under Xvfb when there is no display.
 test: build
-	@if [ -n "$$DISPLAY" ]; then \
-		cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); \
-	else \
-		$(XVFB) sh -c 'cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)'; \
-	fi
+	@$(call on_display,cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS))
 
 # The MIDI suites under ThreadSanitizer: the MIDI input thread meets the
 # frame loop there.
@@ -40,11 +38,7 @@ MIDI_TESTS  := midi_kit_tests midi_input_tests midi_macro_tests
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(MIDI_TESTS)
-	@if [ -n "$$DISPLAY" ]; then \
-		cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -L midi -j $(JOBS); \
-	else \
-		$(XVFB) sh -c 'cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -L midi -j $(JOBS)'; \
-	fi
+	@$(call on_display,cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -L midi -j $(JOBS))
 
 # The storage suite under AddressSanitizer and UBSan.
 ASAN_DIR      ?= build/asan
@@ -74,10 +68,9 @@ BENCHES := bench_loop engine_frame_bench engine_output_bench engine_upload_bench
            bench_overlays midi_bench panel_bench bench_storage
 bench: build
 	@for b in $(BENCHES); do \
-		exe=$$(find $(CURDIR)/$(BUILD_DIR)/bench -type f -name $$b | head -1); \
+		exe=$$(find $(CURDIR)/$(BUILD_DIR)/bench -type f -name $$b | head -1); export exe; \
 		echo "== $$b"; \
-		if [ -n "$$DISPLAY" ]; then (cd $(BUILD_DIR) && $$exe); \
-		else $(XVFB) sh -c "cd $(BUILD_DIR) && $$exe"; fi; \
+		$(call on_display,cd $(BUILD_DIR) && "$$exe"); \
 	done
 
 clean:
