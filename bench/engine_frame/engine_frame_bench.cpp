@@ -7,14 +7,23 @@
 // rings' memory.
 //
 // Every measured draw ends with glFinish, so the software renderer cannot
-// drop work that a later draw overwrites.
+// drop work that a later draw overwrites. On a shared machine the speed
+// drifts from one second to the next, so each frame is timed next to a copy
+// pass (frame, copy, frame, copy, ...) and the ratios compare medians taken
+// over the same stretch of time.
+//
+// Usage: engine_frame_bench [data folder]; the shipped data folder by
+// default (another folder lets two sets of shader programs be compared).
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GroupTable.h"
@@ -37,18 +46,33 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-template <typename F>
-double medianMs(int runs, F&& body) {
+double timedMs(const std::function<void()>& body) {
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    glFinish();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double medianMs(int runs, const std::function<void()>& body) {
     std::vector<double> ms;
     ms.reserve(static_cast<std::size_t>(runs));
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        glFinish();
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
+    for (int i = 0; i < runs; ++i) ms.push_back(timedMs(body));
     return median(std::move(ms));
+}
+
+// Medians of `measured` and of `reference`, timed alternately `runs` times
+// each, so both see the same share of the machine.
+std::pair<double, double> interleavedMedians(int runs, const std::function<void()>& measured,
+                                             const std::function<void()>& reference, std::vector<double>& references) {
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(timedMs(measured));
+        b.push_back(timedMs(reference));
+    }
+    references.insert(references.end(), b.begin(), b.end());
+    return {median(std::move(a)), median(std::move(b))};
 }
 
 // Every input is a real picture of the processing size: channel 1 and 2 from
@@ -64,7 +88,8 @@ void pictureSources(GuiApp& gui) {
 // sharpen at their widest radius; oscillators running.
 void busy(GuiApp& gui) {
     for (int g = 0; g < kGroupCount; ++g)
-        for (int k = 0; k < 16; ++k) gui.group(g).values[static_cast<std::size_t>(k)] = 0.2f + 0.02f * static_cast<float>(k);
+        for (int k = 0; k < 16; ++k)
+            gui.group(g).values[static_cast<std::size_t>(k)] = 0.2f + 0.02f * static_cast<float>(k);
     for (ParameterGroup* adjust : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
         adjust->values[10] = 0.5f;  // blur amount
         adjust->values[11] = 1.0f;  // blur radius 10
@@ -93,7 +118,7 @@ void busy(GuiApp& gui) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr) {
         std::puts("engine_frame_bench: no display (run under xvfb-run)");
         return 0;
@@ -102,7 +127,7 @@ int main() {
     s.setSize(kWidth, kHeight);
     s.visible = false;
     auto window = ofCreateWindow(s);
-    kit::setDataRoot(SYNTH_DATA_DIR);
+    kit::setDataRoot(argc > 1 ? std::string(argv[1]) : std::string(SYNTH_DATA_DIR));
 
     auto gui = std::make_shared<GuiApp>();
     gui->input1ChangeRequest = gui->input2ChangeRequest = 0;
@@ -127,15 +152,6 @@ int main() {
     };
     const int runs = 60;
 
-    for (int i = 0; i < 10; ++i) frame();
-    glFinish();
-    const double neutral = medianMs(runs, frame);
-
-    busy(*gui);
-    for (int i = 0; i < 10; ++i) frame();
-    glFinish();
-    const double busyMs = medianMs(runs, frame);
-
     // One plain copy pass: a processing-size texture drawn into a
     // processing-size framebuffer with the kit's texture program.
     ofFbo target;
@@ -146,9 +162,20 @@ int main() {
         source.draw(0, 0);
         target.end();
     };
-    for (int i = 0; i < 10; ++i) copy();
+    std::vector<double> copies;
+
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        copy();
+    }
     glFinish();
-    const double copyMs = medianMs(runs, copy);
+    const auto [neutral, neutralCopyMs] = interleavedMedians(runs, frame, copy, copies);
+
+    busy(*gui);
+    for (int i = 0; i < 10; ++i) frame();
+    glFinish();
+    const auto [busyMs, busyCopyMs] = interleavedMedians(runs, frame, copy, copies);
+    const double copyMs = median(copies);
 
     // Where the busy frame's time goes.
     app->evaluation.evaluate(*gui);
@@ -180,8 +207,8 @@ int main() {
             }
 
     std::printf("frame at %d x %d, median of %d frames:\n", kWidth, kHeight, runs);
-    std::printf("  neutral frame  %8.2f ms  = %5.2f copy passes\n", neutral, neutral / copyMs);
-    std::printf("  busy frame     %8.2f ms  = %5.2f copy passes (goal: within 12)\n", busyMs, busyMs / copyMs);
+    std::printf("  neutral frame  %8.2f ms  = %5.2f copy passes\n", neutral, neutral / neutralCopyMs);
+    std::printf("  busy frame     %8.2f ms  = %5.2f copy passes (goal: within 12)\n", busyMs, busyMs / busyCopyMs);
     std::printf("  plain copy     %8.2f ms\n", copyMs);
     std::printf("oscillators and parameter evaluation: %.4f ms of CPU per frame (median)\n", median(evalMs));
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,

@@ -117,11 +117,10 @@ uniform float fb1TemporalFilter2Resonance;
 uniform float fb1FiltersBoost;
 
 in vec4 coords;
-flat in vec4 ch1Geo0, ch1Geo1, ch1Geo2, ch1Fit, ch1Taps, ch1Filter, ch1Colour;
-flat in vec4 ch2Geo0, ch2Geo1, ch2Geo2, ch2Fit, ch2Taps, ch2Filter, ch2Colour;
-flat in vec4 chFlags;
-flat in vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
-flat in vec4 ch2Key0, ch2Key1, ch2Mix, fbKey0, fbKey1, fbMix, fbOutline;
+flat in vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Filter, ch1Fit, ch1Colour;
+flat in vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Filter, ch2Fit, ch2Colour;
+flat in vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2;
+flat in vec4 ch2Key, ch2Mix, fbKey, fbMix, fbOutline, keyEdges, fbExtra;
 out vec4 outputColor;
 
 const float TAU = 6.28318530718;
@@ -175,23 +174,25 @@ vec2 turnOf(float a) {
 }
 
 // For an output pixel, where in the source to read. c is the pixel centred
-// on the frame, y down; g0..g2 come from the vertex program. g2.xy per axis:
-// 1 as is, -1 flipped, 0 mirrored (the left or top half reflected onto the
-// other). The kaleidoscope: slice width g1.z (0 when off) and its inverse
-// g1.w, the cosine and sine of the slice angle in g2.zw. Then one affine
-// map to frame units
-// (rows g0.xy, g0.zw, offset g1.xy) holding shear, zoom, rotation and
-// displacement. Coordinates that leave the frame: overflow 0 clamps to the
-// edge pixels, 1 wraps around (toroid), 2 reflects back (mirror).
-vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
+// on the frame, y down; g0, g1 and turn come from the vertex program. g1.w
+// holds per axis 1 (as is), -1 (flipped) or 0 (mirrored: the left or top
+// half reflected onto the other) as (x + 1) + 3 (y + 1). The kaleidoscope:
+// slice width g1.z (0 when off), the cosine and sine of the slice angle in
+// turn. Then one affine map to frame units (rows g0.xy, g0.zw, offset g1.xy)
+// holding shear, zoom, rotation and displacement. Coordinates that leave the
+// frame: overflow 0 clamps to the edge pixels, 1 wraps around (toroid), 2
+// reflects back (mirror).
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
+    float row = floor(g1.w * (1.0 / 3.0) + (1.0 / 6.0));
+    vec2 f = vec2(g1.w - 3.0 * row, row) - 1.0;
     vec2 m = abs(c);
-    c = abs(g2.xy) * (c * g2.xy + m) - m;
+    c = abs(f) * (c * f + m) - m;
     // Kaleidoscope: the angle folded into one slice and mirrored within it.
     float r = length(c);
-    float a = angleOf(vec2(g2.z * c.x + g2.w * c.y, g2.z * c.y - g2.w * c.x));
-    a -= g1.z * floor(a * g1.w);
+    float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
+    a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(g2.z * k.x - g2.w * k.y, g2.w * k.x + g2.z * k.y) : c;
+    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -203,17 +204,18 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
 // Blur reads along one diagonal and sharpen along the other, and the
 // diagonals swap from one pixel to the next, so the filters act evenly in
 // every direction and repeated passes (feedback) do not smear one way.
-// taps: the offsets at each radius (texture units); amounts: blur, sharpen,
-// and the boost as a contrast gain and offset about mid grey.
-vec3 filtered(sampler2D t, vec2 uv, vec4 taps, vec4 amounts) {
+// texel: one processing pixel in the texture's units; radii: the blur and
+// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost
+// as a contrast gain about mid grey.
+vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
     float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
-    vec2 ob = taps.xy * vec2(1.0, turn);
-    vec2 os = taps.zw * vec2(-turn, 1.0);
+    vec2 ob = (texel * radii.x) * vec2(1.0, turn);
+    vec2 os = (texel * radii.y) * vec2(-turn, 1.0);
     vec3 c0 = texture(t, uv).rgb;
     vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
     vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
     vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
-    return clamp(c * amounts.z + amounts.w, 0.0, 1.0);
+    return clamp(0.5 + (c - 0.5) * amounts.z, 0.0, 1.0);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -272,57 +274,59 @@ vec3 safeDivisor(vec3 d) {
     return mix(d, safe, vec3(lessThan(abs(d), vec3(1.0 / 256.0))));
 }
 
-// a and b mixed by amount m, every type as one formula with the weights w
-// from the vertex program: (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is
-// linear fade a + m (b - a), additive a + m b, difference |a - m b|,
-// multiplicative a mix(1, b, m) or dodge a / (1 - m b). Then the key: a
-// pixel is keyed out where its RGB distance to the key colour (key0.xyz) is
-// below the threshold (key0.w), soft widening the edge into a ramp (slope
-// key1.x, bias key1.y). Key order 0 cuts a's pixels out and b fills them,
-// order 1 cuts b's out of the mix and a fills them. key1.z: the layer is on.
-vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec4 key1, vec4 w, int order, int type, int overflowMode,
+// a and b mixed by amount m, every type as one formula with the weights w:
+// (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is linear fade
+// a + m (b - a), additive a + m b, difference |a - m b|, multiplicative
+// a mix(1, b, m) or dodge a / (1 - m b). Then the key: a pixel is keyed out
+// where its RGB distance to the key colour (key0.xyz) is below the threshold
+// (key0.w), soft widening the edge into a ramp of slope edge.x (a hard edge
+// when it is 1e30 or more). Key order 0 cuts a's pixels out and b fills
+// them, order 1 cuts b's out of the mix and a fills them. edge.y: the layer
+// is on.
+vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec2 edge, vec4 w, int order, int type, int overflowMode,
                out float keyDistance) {
     vec3 mixed = (w.x * a + b * (w.y + w.z * a)) / safeDivisor(1.0 - w.w * b);
     mixed = overflowColour((type == 2) ? abs(mixed) : mixed, overflowMode);
     bool second = order == 1;
     keyDistance = distance(second ? b : a, key0.xyz);
-    float x = clamp((keyDistance - key0.w) * key1.x + key1.y, 0.0, 1.0);
+    float x = clamp((keyDistance - key0.w) * edge.x + ((edge.x >= 1.0e29) ? 1.0 : 0.0), 0.0, 1.0);
     vec3 keyed = mix(second ? a : b, mixed, x * x * (3.0 - 2.0 * x));
-    return (key1.z > 0.5) ? keyed : a;
+    return (edge.y > 0.5) ? keyed : a;
 }
 
-// chFlags: channel 1's posterize inverse and whether it has a picture (xy),
-// the same for channel 2 (zw).
 void main() {
     // The channels: geometry, fitted to their own pixels, filters, colour.
-    vec2 ch1Uv = geometry(coords.zw, ch1Geo0, ch1Geo1, ch1Geo2, ch1GeoOverflow);
-    vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Taps, ch1Filter);
-    ch1 = chFlags.y * adjustColour(ch1, ch1Colour, chFlags.x, ch1PosterizeSwitch, ch1HueInvert,
-                                 ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert,
-                                 ch1Solarize);
-    vec2 ch2Uv = geometry(coords.zw, ch2Geo0, ch2Geo1, ch2Geo2, ch2GeoOverflow);
-    vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Taps, ch2Filter);
-    ch2 = chFlags.w * adjustColour(ch2, ch2Colour, chFlags.z, ch2PosterizeSwitch, ch2HueInvert,
-                                 ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert,
-                                 ch2Solarize);
+    // A channel without a picture has negative posterize levels.
+    vec2 texel = fbExtra.zw;
+    vec2 ch1Uv = geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow);
+    vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Fit.xy * texel, ch1GeoC.zw, ch1Filter.xyz);
+    ch1 = ((ch1Colour.w > 0.0) ? 1.0 : 0.0) *
+          adjustColour(ch1, vec4(ch1Colour.xyz, abs(ch1Colour.w)), ch1Filter.w, ch1PosterizeSwitch, ch1HueInvert,
+                       ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
+    vec2 ch2Uv = geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow);
+    vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Fit.xy * texel, ch2GeoC.zw, ch2Filter.xyz);
+    ch2 = ((ch2Colour.w > 0.0) ? 1.0 : 0.0) *
+          adjustColour(ch2, vec4(ch2Colour.xyz, abs(ch2Colour.w)), ch2Filter.w, ch2PosterizeSwitch, ch2HueInvert,
+                       ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
     float channelKey;
-    vec3 channels = keyAndMix(ch1, ch2, ch2Key0, ch2Key1, ch2Mix, ch2KeyOrder, ch2MixType, ch2MixOverflow, channelKey);
+    vec3 channels = keyAndMix(ch1, ch2, ch2Key, keyEdges.xy, ch2Mix, ch2KeyOrder, ch2MixType, ch2MixOverflow,
+                              channelKey);
 
     // The feedback layer: the delayed frame through the fb1 geometry, filters
     // and colour, then the two temporal filters against the previous frame:
     // the first at the same pixel, the second where the geometry reads, so
     // its trails follow the feedback's motion.
-    vec2 fbUv = geometry(coords.zw, fbGeo0, fbGeo1, fbGeo2, fb1GeoOverflow);
-    vec3 feedback = feedbackColour(filtered(tex0, fbUv, fbTaps, fbFilter), fbColour0, fbColour1, fbColour2,
-                                   fb1PosterizeSwitch, fb1HueInvert, fb1SaturationInvert, fb1BrightInvert);
-    feedback = clamp(feedback + fbTemporal.x * (texture(fb1TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
-    feedback = clamp(feedback + fbTemporal.y * (texture(fb1TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
+    vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow);
+    vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz), fbColour0, fbColour1,
+                                   fbColour2, fb1PosterizeSwitch, fb1HueInvert, fb1SaturationInvert, fb1BrightInvert);
+    feedback = clamp(feedback + fbFilter.w * (texture(fb1TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
+    feedback = clamp(feedback + fbExtra.y * (texture(fb1TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
 
     float keyDistance;
-    vec3 result = keyAndMix(channels, feedback, fbKey0, fbKey1, fbMix, fb1KeyOrder, fb1MixType, fb1MixOverflow,
+    vec3 result = keyAndMix(channels, feedback, fbKey, keyEdges.zw, fbMix, fb1KeyOrder, fb1MixType, fb1MixOverflow,
                             keyDistance);
     // The key's edge drawn in the outline colour.
-    float edge = 1.0 - step(fbKey1.w, abs(keyDistance - fbKey0.w));
+    float edge = 1.0 - step(fbExtra.x, abs(keyDistance - fbKey.w));
     result = mix(result, fbOutline.rgb, edge * fbOutline.a);
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

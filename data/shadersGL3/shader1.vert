@@ -95,11 +95,20 @@ in vec2 texcoord;
 // point in frame pixels about the centre, y down.
 out vec4 coords;
 
-flat out vec4 ch1Geo0, ch1Geo1, ch1Geo2, ch1Fit, ch1Taps, ch1Filter, ch1Colour;
-flat out vec4 ch2Geo0, ch2Geo1, ch2Geo2, ch2Fit, ch2Taps, ch2Filter, ch2Colour;
-flat out vec4 chFlags;
-flat out vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
-flat out vec4 ch2Key0, ch2Key1, ch2Mix, fbKey0, fbKey1, fbMix, fbOutline;
+// Per layer: the geometry (geoA, geoB, geoC.xy: see geometry()), the blur
+// and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz).
+// The channels: their fit to their own pixels, the HSB attenuation and
+// posterize levels (colour.w, negative when the input has no picture) and
+// inverse (filter.w). The feedback: HSB offset and hue shaper (colour0),
+// attenuation and levels (colour1), power map and inverse (colour2), the
+// temporal filters (filter.w, extra.y). The keys: colour and threshold
+// (key), weights (mix), edge slope and whether on (keyEdges.xy for channel
+// 2, .zw for the feedback). The outline colour and strength, its width
+// (extra.x), and one over the processing size (extra.zw).
+flat out vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Filter, ch1Fit, ch1Colour;
+flat out vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Filter, ch2Fit, ch2Colour;
+flat out vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2;
+flat out vec4 ch2Key, ch2Mix, fbKey, fbMix, fbOutline, keyEdges, fbExtra;
 
 const float TAU = 6.28318530718;
 
@@ -128,19 +137,19 @@ float safeZoom(float z) {
 }
 
 // The geometry as the fragment program applies it to a point c centred on
-// the frame: per axis g2.xy is 1 (as is), -1 (flipped) or 0 (mirrored: the
-// left or top half reflected onto the other); the kaleidoscope's slice
-// width (0 when off: fewer than 2 slices) and its inverse in g1.zw, the
-// cosine and sine of the slice angle in g2.zw; then one affine map to frame
-// units: rows g0.xy and g0.zw, offset g1.xy. The map is the shear matrix
-// (x stretch, x shear, y shear, y stretch), the zoom, the rotation (about
-// the centre, or about the frame's top-left corner when the rotate mode is
-// on) and the displacement in pixels (positive moves the picture right and
-// down). The sampling point turns the other way, so the picture turns by
-// +angle.
+// the frame. g0 and g1.xy: one affine map to frame units (rows g0.xy and
+// g0.zw, offset g1.xy) made of the shear matrix (x stretch, x shear, y
+// shear, y stretch), the zoom, the rotation (about the centre, or about the
+// frame's top-left corner when the rotate mode is on) and the displacement
+// in pixels (positive moves the picture right and down); the sampling point
+// turns the other way, so the picture turns by +angle. g1.z: the
+// kaleidoscope's slice width (0 when off: fewer than 2 slices); g1.w: per
+// axis 1 (as is), -1 (flipped) or 0 (mirrored: the left or top half
+// reflected onto the other), packed as (x + 1) + 3 (y + 1). turn: the
+// cosine and sine of the slice angle.
 void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec4 shear, int rotateMode,
               float kAmount, float kSlice, int hMirror, int vMirror, int hFlip, int vFlip, out vec4 g0,
-              out vec4 g1, out vec4 g2) {
+              out vec4 g1, out vec2 turn) {
     vec4 m = clamp(finite4(shear), -1.0e4, 1.0e4) / safeZoom(zoom);
     float a = mod(finite1(angle), TAU);
     vec2 r0 = vec2(cos(a), sin(a));
@@ -152,20 +161,20 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     vec2 offset = pivot - vec2(dot(r0, pivot), dot(r1, pivot)) - d + centre;
     float n = min(abs(finite1(kAmount)), 1024.0);
     float slice = mod(finite1(kSlice), TAU);
+    float x = (hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0;
+    float y = (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0;
     g0 = vec4(l.xy / dim.x, l.zw / dim.y);
-    g1 = vec4(offset / dim, (n >= 2.0) ? vec2(TAU / floor(n), floor(n) / TAU) : vec2(0.0));
-    g2 = vec4((hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0, (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0,
-              cos(slice), sin(slice));
+    g1 = vec4(offset / dim, (n >= 2.0) ? TAU / floor(n) : 0.0, (x + 1.0) + 3.0 * (y + 1.0));
+    turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: tap offsets along the two diagonals at each radius
-// (texture units) and the amounts; boost as gain and offset about mid grey.
-void filters(vec2 texel, float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius,
-             float boost, out vec4 taps, out vec4 amounts) {
-    taps = vec4(texel * (0.70710678 * clamp(abs(finite1(blurRadius)), 0.0, 128.0)),
-                texel * (0.70710678 * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0)));
-    float gain = 1.0 + bounded(boost, 16.0);
-    amounts = vec4(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), gain, 0.5 - 0.5 * gain);
+// Blur and sharpen: the radii along the diagonals in processing pixels and
+// the amounts; boost as a contrast gain about mid grey.
+void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
+             out vec2 radii, out vec3 amounts) {
+    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
+                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
+    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
 }
 
 // Posterize levels and inverse; levels below 1 (or an infinite inverse) act
@@ -177,16 +186,16 @@ vec2 posterize(float levels, float inverse) {
     return vec2(min(l, 65536.0), inv);
 }
 
-// Key colour and threshold; the soft edge as a slope and bias (a hard edge
-// when soft is 0); mix amount as the weights of one formula for every mix
-// type: (alpha a + b (beta + gamma a)) / (1 - delta b).
+// Key colour and threshold; the soft edge's slope (1e30: a hard edge when
+// soft is 0) and whether the layer is on; mix amount as the weights of one
+// formula for every mix type: (alpha a + b (beta + gamma a)) / (1 - delta b).
 void keyAndMix(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
-               out vec4 key1, out vec4 weights) {
+               out vec2 edge, out vec4 weights) {
     float t = bounded(threshold, 16.0);
     float s = min(abs(finite1(soft)), 16.0);
     float m = bounded(amount, 1.0e4);
     key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
-    key1 = vec4((s > 1.0e-4) ? 1.0 / s : 1.0e30, (s > 1.0e-4) ? 0.0 : 1.0, (m != 0.0 || t > 0.0) ? 1.0 : 0.0, 0.0);
+    edge = vec2((s > 1.0e-4) ? 1.0 / s : 1.0e30, (m != 0.0 || t > 0.0) ? 1.0 : 0.0);
     if (type == 1) weights = vec4(1.0, m, 0.0, 0.0);
     else if (type == 2) weights = vec4(1.0, -m, 0.0, 0.0);
     else if (type == 3) weights = vec4(1.0 - m, 0.0, m, 0.0);
@@ -203,15 +212,13 @@ vec4 temporalFilters(float amount1, float resonance1, float amount2, float reson
 }
 
 // The source's own pixels: capture = (p + crib) x scaler for p in frame
-// pixels; fit.xy scales and fit.zw offsets a point in frame units, texel is
-// one processing pixel in the source's texture units. False when the input
-// is not open (no picture).
-bool fitToSource(vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec4 fit, out vec2 texel) {
+// pixels; fit.xy scales and fit.zw offsets a point in frame units. False
+// when the input is not open (no picture).
+bool fitToSource(vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec4 fit) {
     bool picture = sourceDim.x >= 1.0 && sourceDim.y >= 1.0 && sourceDim.x <= 65536.0 && sourceDim.y <= 65536.0;
     vec2 size = picture ? sourceDim : vec2(1.0);
     float s = bounded(scaler, 1.0e4);
     fit = vec4(dim * s / size, vec2(bounded(crib.x, 1.0e6), bounded(crib.y, 1.0e6)) * s / size);
-    texel = vec2(s) / size;
     return picture;
 }
 
@@ -221,46 +228,47 @@ void main() {
     vec2 centre = 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
+    vec2 turn, radii, edge;
+    vec3 amounts;
     geometry(dim, centre, ch1XYDisplace, ch1ZDisplace, ch1Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              ch1KaleidoscopeAmount, ch1KaleidoscopeSlice, ch1HMirror, ch1VMirror,
-             ch1HFlip, ch1VFlip, ch1Geo0, ch1Geo1, ch1Geo2);
-    vec2 ch1Texel;
-    bool ch1Picture = fitToSource(dim, ch1Dim, ch1Crib, ch1Scaler, ch1Fit, ch1Texel);
-    filters(ch1Texel, ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount,
-            ch1SharpenRadius, ch1FiltersBoost, ch1Taps, ch1Filter);
+             ch1HFlip, ch1VFlip, ch1GeoA, ch1GeoB, turn);
+    bool ch1Picture = fitToSource(dim, ch1Dim, ch1Crib, ch1Scaler, ch1Fit);
+    filters(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1FiltersBoost, radii, amounts);
     vec2 ch1Levels = posterize(ch1Posterize, ch1PosterizeInvert);
-    ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Levels.x);
-    chFlags.x = ch1Levels.y;
-    chFlags.y = ch1Picture ? 1.0 : 0.0;
+    ch1GeoC = vec4(turn, radii);
+    ch1Filter = vec4(amounts, ch1Levels.y);
+    ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Picture ? ch1Levels.x : -ch1Levels.x);
 
     geometry(dim, centre, ch2XYDisplace, ch2ZDisplace, ch2Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              ch2KaleidoscopeAmount, ch2KaleidoscopeSlice, ch2HMirror, ch2VMirror,
-             ch2HFlip, ch2VFlip, ch2Geo0, ch2Geo1, ch2Geo2);
-    vec2 ch2Texel;
-    bool ch2Picture = fitToSource(dim, ch2Dim, ch2Crib, ch2Scaler, ch2Fit, ch2Texel);
-    filters(ch2Texel, ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount,
-            ch2SharpenRadius, ch2FiltersBoost, ch2Taps, ch2Filter);
+             ch2HFlip, ch2VFlip, ch2GeoA, ch2GeoB, turn);
+    bool ch2Picture = fitToSource(dim, ch2Dim, ch2Crib, ch2Scaler, ch2Fit);
+    filters(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2FiltersBoost, radii, amounts);
     vec2 ch2Levels = posterize(ch2Posterize, ch2PosterizeInvert);
-    ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Levels.x);
-    chFlags.z = ch2Levels.y;
-    chFlags.w = ch2Picture ? 1.0 : 0.0;
-    keyAndMix(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, ch2Key0, ch2Key1, ch2Mix);
+    ch2GeoC = vec4(turn, radii);
+    ch2Filter = vec4(amounts, ch2Levels.y);
+    ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Picture ? ch2Levels.x : -ch2Levels.x);
+    keyAndMix(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, ch2Key, edge, ch2Mix);
+    keyEdges.xy = edge;
 
     geometry(dim, centre, fb1XYDisplace, fb1ZDisplace, fb1Rotate, fb1ShearMatrix, fb1RotateMode,
-             fb1KaleidoscopeAmount, fb1KaleidoscopeSlice, fb1HMirror, fb1VMirror, fb1HFlip, fb1VFlip, fbGeo0, fbGeo1,
-             fbGeo2);
-    filters(1.0 / dim, fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, fb1FiltersBoost, fbTaps,
-            fbFilter);
+             fb1KaleidoscopeAmount, fb1KaleidoscopeSlice, fb1HMirror, fb1VMirror, fb1HFlip, fb1VFlip, fbGeoA, fbGeoB,
+             turn);
+    filters(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, fb1FiltersBoost, radii, amounts);
     vec2 fbLevels = posterize(fb1Posterize, fb1PosterizeInvert);
+    vec4 temporal = temporalFilters(fb1TemporalFilter1Amount, fb1TemporalFilter1Resonance, fb1TemporalFilter2Amount,
+                                    fb1TemporalFilter2Resonance);
+    fbGeoC = vec4(turn, radii);
+    fbFilter = vec4(amounts, temporal.x);
     fbColour0 = vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4), bounded(fb1HueShaper, 1.0e4) / TAU);
     fbColour1 = vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
     fbColour2 = vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), fbLevels.y);
-    fbTemporal = temporalFilters(fb1TemporalFilter1Amount, fb1TemporalFilter1Resonance, fb1TemporalFilter2Amount,
-                                 fb1TemporalFilter2Resonance);
-    keyAndMix(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, fbKey0, fbKey1, fbMix);
+    keyAndMix(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, fbKey, edge, fbMix);
+    keyEdges.zw = edge;
     // The key's edge: its width, and the outline colour with its alpha as
     // the strength (0 when the outline or the feedback layer is off).
-    fbKey1.w = min(abs(finite1(fb1KeyOutlineThick)), 2.0);
+    fbExtra = vec4(min(abs(finite1(fb1KeyOutlineThick)), 2.0), temporal.y, 1.0 / dim);
     vec4 outline = clamp(finite4(fb1KeyOutlineColor), 0.0, 1.0);
-    fbOutline = vec4(outline.rgb, (fb1KeyOutlineSwitch != 0) ? outline.a * fbKey1.z : 0.0);
+    fbOutline = vec4(outline.rgb, (fb1KeyOutlineSwitch != 0) ? outline.a * edge.y : 0.0);
 }

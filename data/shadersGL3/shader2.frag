@@ -78,15 +78,16 @@ uniform float fb2TemporalFilter2Resonance;
 uniform float fb2FiltersBoost;
 
 in vec4 coords;
-flat in vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour, inFlags;
-flat in vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
-flat in vec4 fbKey0, fbKey1, fbMix;
+flat in vec4 inGeoA, inGeoB, inGeoC, inFilter, inFit, inColour;
+flat in vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2, fbExtra;
 out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
 // Uniforms can hold anything a preset or a mutation leaves behind; the
-// vertex program has bounded them. Only the written colour is checked here.
+// vertex program has bounded what it hands over, the key controls are
+// bounded where they are read, and the written colour is checked last.
+float finite1(float x) { return (abs(x) <= 1.0e30) ? x : 0.0; }
 vec3 finite3(vec3 v) {
     return vec3((abs(v.x) <= 1.0e30) ? v.x : 0.0, (abs(v.y) <= 1.0e30) ? v.y : 0.0, (abs(v.z) <= 1.0e30) ? v.z : 0.0);
 }
@@ -134,23 +135,25 @@ vec2 turnOf(float a) {
 }
 
 // For an output pixel, where in the source to read. c is the pixel centred
-// on the frame, y down; g0..g2 come from the vertex program. g2.xy per axis:
-// 1 as is, -1 flipped, 0 mirrored (the left or top half reflected onto the
-// other). The kaleidoscope: slice width g1.z (0 when off) and its inverse
-// g1.w, the cosine and sine of the slice angle in g2.zw. Then one affine
-// map to frame units
-// (rows g0.xy, g0.zw, offset g1.xy) holding shear, zoom, rotation and
-// displacement. Coordinates that leave the frame: overflow 0 clamps to the
-// edge pixels, 1 wraps around (toroid), 2 reflects back (mirror).
-vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
+// on the frame, y down; g0, g1 and turn come from the vertex program. g1.w
+// holds per axis 1 (as is), -1 (flipped) or 0 (mirrored: the left or top
+// half reflected onto the other) as (x + 1) + 3 (y + 1). The kaleidoscope:
+// slice width g1.z (0 when off), the cosine and sine of the slice angle in
+// turn. Then one affine map to frame units (rows g0.xy, g0.zw, offset g1.xy)
+// holding shear, zoom, rotation and displacement. Coordinates that leave the
+// frame: overflow 0 clamps to the edge pixels, 1 wraps around (toroid), 2
+// reflects back (mirror).
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
+    float row = floor(g1.w * (1.0 / 3.0) + (1.0 / 6.0));
+    vec2 f = vec2(g1.w - 3.0 * row, row) - 1.0;
     vec2 m = abs(c);
-    c = abs(g2.xy) * (c * g2.xy + m) - m;
+    c = abs(f) * (c * f + m) - m;
     // Kaleidoscope: the angle folded into one slice and mirrored within it.
     float r = length(c);
-    float a = angleOf(vec2(g2.z * c.x + g2.w * c.y, g2.z * c.y - g2.w * c.x));
-    a -= g1.z * floor(a * g1.w);
+    float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
+    a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(g2.z * k.x - g2.w * k.y, g2.w * k.x + g2.z * k.y) : c;
+    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -162,17 +165,18 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
 // Blur reads along one diagonal and sharpen along the other, and the
 // diagonals swap from one pixel to the next, so the filters act evenly in
 // every direction and repeated passes (feedback) do not smear one way.
-// taps: the offsets at each radius (texture units); amounts: blur, sharpen,
-// and the boost as a contrast gain and offset about mid grey.
-vec3 filtered(sampler2D t, vec2 uv, vec4 taps, vec4 amounts) {
+// texel: one processing pixel in the texture's units; radii: the blur and
+// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost
+// as a contrast gain about mid grey.
+vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
     float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
-    vec2 ob = taps.xy * vec2(1.0, turn);
-    vec2 os = taps.zw * vec2(-turn, 1.0);
+    vec2 ob = (texel * radii.x) * vec2(1.0, turn);
+    vec2 os = (texel * radii.y) * vec2(-turn, 1.0);
     vec3 c0 = texture(t, uv).rgb;
     vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
     vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
     vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
-    return clamp(c * amounts.z + amounts.w, 0.0, 1.0);
+    return clamp(0.5 + (c - 0.5) * amounts.z, 0.0, 1.0);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -231,47 +235,68 @@ vec3 safeDivisor(vec3 d) {
     return mix(d, safe, vec3(lessThan(abs(d), vec3(1.0 / 256.0))));
 }
 
-// a and b mixed by amount m, every type as one formula with the weights w
-// from the vertex program: (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is
-// linear fade a + m (b - a), additive a + m b, difference |a - m b|,
-// multiplicative a mix(1, b, m) or dodge a / (1 - m b). Then the key: a
-// pixel is keyed out where its RGB distance to the key colour (key0.xyz) is
-// below the threshold (key0.w), soft widening the edge into a ramp (slope
-// key1.x, bias key1.y). Key order 0 cuts a's pixels out and b fills them,
-// order 1 cuts b's out of the mix and a fills them. key1.z: the layer is on.
-vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec4 key1, vec4 w, int order, int type, int overflowMode,
+// a and b mixed by amount m, every type as one formula with the weights w:
+// (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is linear fade
+// a + m (b - a), additive a + m b, difference |a - m b|, multiplicative
+// a mix(1, b, m) or dodge a / (1 - m b). Then the key: a pixel is keyed out
+// where its RGB distance to the key colour (key0.xyz) is below the threshold
+// (key0.w), soft widening the edge into a ramp of slope edge.x (a hard edge
+// when it is 1e30 or more). Key order 0 cuts a's pixels out and b fills
+// them, order 1 cuts b's out of the mix and a fills them. edge.y: the layer
+// is on.
+vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec2 edge, vec4 w, int order, int type, int overflowMode,
                out float keyDistance) {
     vec3 mixed = (w.x * a + b * (w.y + w.z * a)) / safeDivisor(1.0 - w.w * b);
     mixed = overflowColour((type == 2) ? abs(mixed) : mixed, overflowMode);
     bool second = order == 1;
     keyDistance = distance(second ? b : a, key0.xyz);
-    float x = clamp((keyDistance - key0.w) * key1.x + key1.y, 0.0, 1.0);
+    float x = clamp((keyDistance - key0.w) * edge.x + ((edge.x >= 1.0e29) ? 1.0 : 0.0), 0.0, 1.0);
     vec3 keyed = mix(second ? a : b, mixed, x * x * (3.0 - 2.0 * x));
-    return (key1.z > 0.5) ? keyed : a;
+    return (edge.y > 0.5) ? keyed : a;
 }
 
-// inFlags: the block-2 input's posterize inverse and whether it has a
-// picture.
+// The key colour and threshold, the edge's slope (1e30: hard) and whether
+// the layer is on, and the mix weights for keyAndMix. A handful of selects
+// per pixel; the vertex program's outputs are kept for what costs more.
+void keyControls(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
+                 out vec2 edge, out vec4 weights) {
+    float t = clamp(finite1(threshold), -16.0, 16.0);
+    float s = min(abs(finite1(soft)), 16.0);
+    float m = clamp(finite1(amount), -1.0e4, 1.0e4);
+    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
+    edge = vec2((s > 1.0e-4) ? 1.0 / max(s, 1.0e-4) : 1.0e30, (m != 0.0 || t > 0.0) ? 1.0 : 0.0);
+    weights = (type == 1) ? vec4(1.0, m, 0.0, 0.0)
+            : (type == 2) ? vec4(1.0, -m, 0.0, 0.0)
+            : (type == 3) ? vec4(1.0 - m, 0.0, m, 0.0)
+            : (type == 4) ? vec4(1.0, 0.0, 0.0, m)
+                          : vec4(1.0 - m, m, 0.0, 0.0);
+}
+
 void main() {
     // The block-2 input: geometry, fitted to its own pixels, filters, colour.
-    vec2 inUv = geometry(coords.zw, inGeo0, inGeo1, inGeo2, block2InputGeoOverflow);
-    vec3 source = filtered(block2InputTex, inUv * inFit.xy + inFit.zw, inTaps, inFilter);
-    source = inFlags.y * adjustColour(source, inColour, inFlags.x, block2InputPosterizeSwitch, block2InputHueInvert,
-                                 block2InputSaturationInvert, block2InputBrightInvert, block2InputRGBInvert,
-                                 block2InputSolarize);
+    vec2 texel = fbExtra.yz;
+    vec2 inUv = geometry(coords.zw, inGeoA, inGeoB, inGeoC.xy, block2InputGeoOverflow);
+    vec3 source = filtered(block2InputTex, inUv * inFit.xy + inFit.zw, inFit.xy * texel, inGeoC.zw, inFilter.xyz);
+    source = ((inColour.w > 0.0) ? 1.0 : 0.0) *
+             adjustColour(source, vec4(inColour.xyz, abs(inColour.w)), inFilter.w, block2InputPosterizeSwitch,
+                          block2InputHueInvert, block2InputSaturationInvert, block2InputBrightInvert,
+                          block2InputRGBInvert, block2InputSolarize);
 
     // The feedback layer: the delayed frame through the fb2 geometry, filters
     // and colour, then the two temporal filters against the previous frame:
     // the first at the same pixel, the second where the geometry reads, so
     // its trails follow the feedback's motion.
-    vec2 fbUv = geometry(coords.zw, fbGeo0, fbGeo1, fbGeo2, fb2GeoOverflow);
-    vec3 feedback = feedbackColour(filtered(tex0, fbUv, fbTaps, fbFilter), fbColour0, fbColour1, fbColour2,
-                                   fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
-    feedback = clamp(feedback + fbTemporal.x * (texture(fb2TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
-    feedback = clamp(feedback + fbTemporal.y * (texture(fb2TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
+    vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow);
+    vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz), fbColour0, fbColour1,
+                                   fbColour2, fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
+    feedback = clamp(feedback + fbFilter.w * (texture(fb2TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
+    feedback = clamp(feedback + fbExtra.x * (texture(fb2TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
 
+    vec4 key0, weights;
+    vec2 edge;
+    keyControls(fb2KeyValue, fb2KeyThreshold, fb2KeySoft, fb2MixAmount, fb2MixType, key0, edge, weights);
     float keyDistance;
-    vec3 result = keyAndMix(source, feedback, fbKey0, fbKey1, fbMix, fb2KeyOrder, fb2MixType, fb2MixOverflow,
+    vec3 result = keyAndMix(source, feedback, key0, edge, weights, fb2KeyOrder, fb2MixType, fb2MixOverflow,
                             keyDistance);
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

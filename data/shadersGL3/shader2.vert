@@ -28,11 +28,6 @@ uniform int block2InputVMirror;
 uniform int block2InputHFlip;
 uniform int block2InputVFlip;
 
-uniform float fb2MixAmount;
-uniform vec3 fb2KeyValue;
-uniform float fb2KeyThreshold;
-uniform float fb2KeySoft;
-uniform int fb2MixType;
 uniform vec2 fb2XYDisplace;
 uniform float fb2ZDisplace = 1.0;
 uniform float fb2Rotate;
@@ -66,9 +61,16 @@ in vec2 texcoord;
 // point in frame pixels about the centre, y down.
 out vec4 coords;
 
-flat out vec4 inGeo0, inGeo1, inGeo2, inFit, inTaps, inFilter, inColour, inFlags;
-flat out vec4 fbGeo0, fbGeo1, fbGeo2, fbTaps, fbFilter, fbColour0, fbColour1, fbColour2, fbTemporal;
-flat out vec4 fbKey0, fbKey1, fbMix;
+// Per layer: the geometry (geoA, geoB, geoC.xy: see geometry()), the blur
+// and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz).
+// The input: its fit to its own pixels, the HSB attenuation and posterize
+// levels (colour.w, negative when the input has no picture) and inverse
+// (filter.w). The feedback: HSB offset and hue shaper (colour0), attenuation
+// and levels (colour1), power map and inverse (colour2), the temporal
+// filters (filter.w, extra.x), and one over the processing size (extra.yz).
+// The key and mix are worked out in the fragment program.
+flat out vec4 inGeoA, inGeoB, inGeoC, inFilter, inFit, inColour;
+flat out vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2, fbExtra;
 
 const float TAU = 6.28318530718;
 
@@ -97,19 +99,19 @@ float safeZoom(float z) {
 }
 
 // The geometry as the fragment program applies it to a point c centred on
-// the frame: per axis g2.xy is 1 (as is), -1 (flipped) or 0 (mirrored: the
-// left or top half reflected onto the other); the kaleidoscope's slice
-// width (0 when off: fewer than 2 slices) and its inverse in g1.zw, the
-// cosine and sine of the slice angle in g2.zw; then one affine map to frame
-// units: rows g0.xy and g0.zw, offset g1.xy. The map is the shear matrix
-// (x stretch, x shear, y shear, y stretch), the zoom, the rotation (about
-// the centre, or about the frame's top-left corner when the rotate mode is
-// on) and the displacement in pixels (positive moves the picture right and
-// down). The sampling point turns the other way, so the picture turns by
-// +angle.
+// the frame. g0 and g1.xy: one affine map to frame units (rows g0.xy and
+// g0.zw, offset g1.xy) made of the shear matrix (x stretch, x shear, y
+// shear, y stretch), the zoom, the rotation (about the centre, or about the
+// frame's top-left corner when the rotate mode is on) and the displacement
+// in pixels (positive moves the picture right and down); the sampling point
+// turns the other way, so the picture turns by +angle. g1.z: the
+// kaleidoscope's slice width (0 when off: fewer than 2 slices); g1.w: per
+// axis 1 (as is), -1 (flipped) or 0 (mirrored: the left or top half
+// reflected onto the other), packed as (x + 1) + 3 (y + 1). turn: the
+// cosine and sine of the slice angle.
 void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec4 shear, int rotateMode,
               float kAmount, float kSlice, int hMirror, int vMirror, int hFlip, int vFlip, out vec4 g0,
-              out vec4 g1, out vec4 g2) {
+              out vec4 g1, out vec2 turn) {
     vec4 m = clamp(finite4(shear), -1.0e4, 1.0e4) / safeZoom(zoom);
     float a = mod(finite1(angle), TAU);
     vec2 r0 = vec2(cos(a), sin(a));
@@ -121,20 +123,20 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     vec2 offset = pivot - vec2(dot(r0, pivot), dot(r1, pivot)) - d + centre;
     float n = min(abs(finite1(kAmount)), 1024.0);
     float slice = mod(finite1(kSlice), TAU);
+    float x = (hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0;
+    float y = (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0;
     g0 = vec4(l.xy / dim.x, l.zw / dim.y);
-    g1 = vec4(offset / dim, (n >= 2.0) ? vec2(TAU / floor(n), floor(n) / TAU) : vec2(0.0));
-    g2 = vec4((hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0, (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0,
-              cos(slice), sin(slice));
+    g1 = vec4(offset / dim, (n >= 2.0) ? TAU / floor(n) : 0.0, (x + 1.0) + 3.0 * (y + 1.0));
+    turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: tap offsets along the two diagonals at each radius
-// (texture units) and the amounts; boost as gain and offset about mid grey.
-void filters(vec2 texel, float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius,
-             float boost, out vec4 taps, out vec4 amounts) {
-    taps = vec4(texel * (0.70710678 * clamp(abs(finite1(blurRadius)), 0.0, 128.0)),
-                texel * (0.70710678 * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0)));
-    float gain = 1.0 + bounded(boost, 16.0);
-    amounts = vec4(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), gain, 0.5 - 0.5 * gain);
+// Blur and sharpen: the radii along the diagonals in processing pixels and
+// the amounts; boost as a contrast gain about mid grey.
+void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
+             out vec2 radii, out vec3 amounts) {
+    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
+                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
+    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
 }
 
 // Posterize levels and inverse; levels below 1 (or an infinite inverse) act
@@ -146,23 +148,6 @@ vec2 posterize(float levels, float inverse) {
     return vec2(min(l, 65536.0), inv);
 }
 
-// Key colour and threshold; the soft edge as a slope and bias (a hard edge
-// when soft is 0); mix amount as the weights of one formula for every mix
-// type: (alpha a + b (beta + gamma a)) / (1 - delta b).
-void keyAndMix(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
-               out vec4 key1, out vec4 weights) {
-    float t = bounded(threshold, 16.0);
-    float s = min(abs(finite1(soft)), 16.0);
-    float m = bounded(amount, 1.0e4);
-    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
-    key1 = vec4((s > 1.0e-4) ? 1.0 / s : 1.0e30, (s > 1.0e-4) ? 0.0 : 1.0, (m != 0.0 || t > 0.0) ? 1.0 : 0.0, 0.0);
-    if (type == 1) weights = vec4(1.0, m, 0.0, 0.0);
-    else if (type == 2) weights = vec4(1.0, -m, 0.0, 0.0);
-    else if (type == 3) weights = vec4(1.0 - m, 0.0, m, 0.0);
-    else if (type == 4) weights = vec4(1.0, 0.0, 0.0, m);
-    else weights = vec4(1.0 - m, m, 0.0, 0.0);
-}
-
 // The two temporal filters: amount a pulls towards the previous frame,
 // resonance r pushes the change since then back in; together that is
 // current + (a - r)(previous - current).
@@ -172,15 +157,13 @@ vec4 temporalFilters(float amount1, float resonance1, float amount2, float reson
 }
 
 // The source's own pixels: capture = (p + crib) x scaler for p in frame
-// pixels; fit.xy scales and fit.zw offsets a point in frame units, texel is
-// one processing pixel in the source's texture units. False when the input
-// is not open (no picture).
-bool fitToSource(vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec4 fit, out vec2 texel) {
+// pixels; fit.xy scales and fit.zw offsets a point in frame units. False
+// when the input is not open (no picture).
+bool fitToSource(vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec4 fit) {
     bool picture = sourceDim.x >= 1.0 && sourceDim.y >= 1.0 && sourceDim.x <= 65536.0 && sourceDim.y <= 65536.0;
     vec2 size = picture ? sourceDim : vec2(1.0);
     float s = bounded(scaler, 1.0e4);
     fit = vec4(dim * s / size, vec2(bounded(crib.x, 1.0e6), bounded(crib.y, 1.0e6)) * s / size);
-    texel = vec2(s) / size;
     return picture;
 }
 
@@ -190,28 +173,30 @@ void main() {
     vec2 centre = 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
+    vec2 turn, radii;
+    vec3 amounts;
     geometry(dim, centre, block2InputXYDisplace, block2InputZDisplace, block2InputRotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              block2InputKaleidoscopeAmount, block2InputKaleidoscopeSlice, block2InputHMirror, block2InputVMirror,
-             block2InputHFlip, block2InputVFlip, inGeo0, inGeo1, inGeo2);
-    vec2 inTexel;
-    bool inPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit, inTexel);
-    filters(inTexel, block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount,
-            block2InputSharpenRadius, block2InputFiltersBoost, inTaps, inFilter);
+             block2InputHFlip, block2InputVFlip, inGeoA, inGeoB, turn);
+    bool inPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit);
+    filters(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount, block2InputSharpenRadius,
+            block2InputFiltersBoost, radii, amounts);
     vec2 inLevels = posterize(block2InputPosterize, block2InputPosterizeInvert);
-    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inLevels.x);
-    inFlags.x = inLevels.y;
-    inFlags.y = inPicture ? 1.0 : 0.0;
+    inGeoC = vec4(turn, radii);
+    inFilter = vec4(amounts, inLevels.y);
+    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inPicture ? inLevels.x : -inLevels.x);
 
     geometry(dim, centre, fb2XYDisplace, fb2ZDisplace, fb2Rotate, fb2ShearMatrix, fb2RotateMode,
-             fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip, fb2VFlip, fbGeo0, fbGeo1,
-             fbGeo2);
-    filters(1.0 / dim, fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost, fbTaps,
-            fbFilter);
+             fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip, fb2VFlip, fbGeoA, fbGeoB,
+             turn);
+    filters(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost, radii, amounts);
     vec2 fbLevels = posterize(fb2Posterize, fb2PosterizeInvert);
+    vec4 temporal = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
+                                    fb2TemporalFilter2Resonance);
+    fbGeoC = vec4(turn, radii);
+    fbFilter = vec4(amounts, temporal.x);
     fbColour0 = vec4(clamp(finite3(fb2HSBOffset), -1.0e4, 1.0e4), bounded(fb2HueShaper, 1.0e4) / TAU);
     fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
     fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), fbLevels.y);
-    fbTemporal = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
-                                 fb2TemporalFilter2Resonance);
-    keyAndMix(fb2KeyValue, fb2KeyThreshold, fb2KeySoft, fb2MixAmount, fb2MixType, fbKey0, fbKey1, fbMix);
+    fbExtra = vec4(temporal.y, 1.0 / dim, 0.0);
 }

@@ -80,15 +80,17 @@ uniform vec3 bgRGBIntoFgGreen;
 uniform vec3 bgRGBIntoFgBlue;
 
 in vec4 coords;
-flat in vec4 b1Geo0, b1Geo1, b1Geo2, b1Taps, b1Filter, b1Band0, b1Band1, b1Band2, b1Band3, b1Band4;
-flat in vec4 b2Geo0, b2Geo1, b2Geo2, b2Taps, b2Filter, b2Band0, b2Band1, b2Band2, b2Band3, b2Band4;
-flat in vec4 mxRed, mxGreen, mxBlue, mxWeights, finalKey0, finalKey1, finalMix;
+flat in vec4 b1GeoA, b1GeoB, b1GeoC, b1Filter, b1Bands;
+flat in vec4 b2GeoA, b2GeoB, b2GeoC, b2Filter, b2Bands;
+flat in vec4 mxRed, mxGreen, mxBlue;
 out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
 // Uniforms can hold anything a preset or a mutation leaves behind; the
-// vertex program has bounded them. Only the written colour is checked here.
+// vertex program has bounded what it hands over, the key controls are
+// bounded where they are read, and the written colour is checked last.
+float finite1(float x) { return (abs(x) <= 1.0e30) ? x : 0.0; }
 vec3 finite3(vec3 v) {
     return vec3((abs(v.x) <= 1.0e30) ? v.x : 0.0, (abs(v.y) <= 1.0e30) ? v.y : 0.0, (abs(v.z) <= 1.0e30) ? v.z : 0.0);
 }
@@ -136,23 +138,25 @@ vec2 turnOf(float a) {
 }
 
 // For an output pixel, where in the source to read. c is the pixel centred
-// on the frame, y down; g0..g2 come from the vertex program. g2.xy per axis:
-// 1 as is, -1 flipped, 0 mirrored (the left or top half reflected onto the
-// other). The kaleidoscope: slice width g1.z (0 when off) and its inverse
-// g1.w, the cosine and sine of the slice angle in g2.zw. Then one affine
-// map to frame units
-// (rows g0.xy, g0.zw, offset g1.xy) holding shear, zoom, rotation and
-// displacement. Coordinates that leave the frame: overflow 0 clamps to the
-// edge pixels, 1 wraps around (toroid), 2 reflects back (mirror).
-vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
+// on the frame, y down; g0, g1 and turn come from the vertex program. g1.w
+// holds per axis 1 (as is), -1 (flipped) or 0 (mirrored: the left or top
+// half reflected onto the other) as (x + 1) + 3 (y + 1). The kaleidoscope:
+// slice width g1.z (0 when off), the cosine and sine of the slice angle in
+// turn. Then one affine map to frame units (rows g0.xy, g0.zw, offset g1.xy)
+// holding shear, zoom, rotation and displacement. Coordinates that leave the
+// frame: overflow 0 clamps to the edge pixels, 1 wraps around (toroid), 2
+// reflects back (mirror).
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
+    float row = floor(g1.w * (1.0 / 3.0) + (1.0 / 6.0));
+    vec2 f = vec2(g1.w - 3.0 * row, row) - 1.0;
     vec2 m = abs(c);
-    c = abs(g2.xy) * (c * g2.xy + m) - m;
+    c = abs(f) * (c * f + m) - m;
     // Kaleidoscope: the angle folded into one slice and mirrored within it.
     float r = length(c);
-    float a = angleOf(vec2(g2.z * c.x + g2.w * c.y, g2.z * c.y - g2.w * c.x));
-    a -= g1.z * floor(a * g1.w);
+    float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
+    a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(g2.z * k.x - g2.w * k.y, g2.w * k.x + g2.z * k.y) : c;
+    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -164,17 +168,18 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec4 g2, int overflowMode) {
 // Blur reads along one diagonal and sharpen along the other, and the
 // diagonals swap from one pixel to the next, so the filters act evenly in
 // every direction and repeated passes (feedback) do not smear one way.
-// taps: the offsets at each radius (texture units); amounts: blur, sharpen,
-// and the boost as a contrast gain and offset about mid grey.
-vec3 filtered(sampler2D t, vec2 uv, vec4 taps, vec4 amounts) {
+// texel: one processing pixel in the texture's units; radii: the blur and
+// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost
+// as a contrast gain about mid grey.
+vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
     float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
-    vec2 ob = taps.xy * vec2(1.0, turn);
-    vec2 os = taps.zw * vec2(-turn, 1.0);
+    vec2 ob = (texel * radii.x) * vec2(1.0, turn);
+    vec2 os = (texel * radii.y) * vec2(-turn, 1.0);
     vec3 c0 = texture(t, uv).rgb;
     vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
     vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
     vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
-    return clamp(c * amounts.z + amounts.w, 0.0, 1.0);
+    return clamp(0.5 + (c - 0.5) * amounts.z, 0.0, 1.0);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -233,58 +238,99 @@ vec3 safeDivisor(vec3 d) {
     return mix(d, safe, vec3(lessThan(abs(d), vec3(1.0 / 256.0))));
 }
 
-// a and b mixed by amount m, every type as one formula with the weights w
-// from the vertex program: (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is
-// linear fade a + m (b - a), additive a + m b, difference |a - m b|,
-// multiplicative a mix(1, b, m) or dodge a / (1 - m b). Then the key: a
-// pixel is keyed out where its RGB distance to the key colour (key0.xyz) is
-// below the threshold (key0.w), soft widening the edge into a ramp (slope
-// key1.x, bias key1.y). Key order 0 cuts a's pixels out and b fills them,
-// order 1 cuts b's out of the mix and a fills them. key1.z: the layer is on.
-vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec4 key1, vec4 w, int order, int type, int overflowMode,
+// a and b mixed by amount m, every type as one formula with the weights w:
+// (w.x a + b (w.y + w.z a)) / (1 - w.w b), which is linear fade
+// a + m (b - a), additive a + m b, difference |a - m b|, multiplicative
+// a mix(1, b, m) or dodge a / (1 - m b). Then the key: a pixel is keyed out
+// where its RGB distance to the key colour (key0.xyz) is below the threshold
+// (key0.w), soft widening the edge into a ramp of slope edge.x (a hard edge
+// when it is 1e30 or more). Key order 0 cuts a's pixels out and b fills
+// them, order 1 cuts b's out of the mix and a fills them. edge.y: the layer
+// is on.
+vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec2 edge, vec4 w, int order, int type, int overflowMode,
                out float keyDistance) {
     vec3 mixed = (w.x * a + b * (w.y + w.z * a)) / safeDivisor(1.0 - w.w * b);
     mixed = overflowColour((type == 2) ? abs(mixed) : mixed, overflowMode);
     bool second = order == 1;
     keyDistance = distance(second ? b : a, key0.xyz);
-    float x = clamp((keyDistance - key0.w) * key1.x + key1.y, 0.0, 1.0);
+    float x = clamp((keyDistance - key0.w) * edge.x + ((edge.x >= 1.0e29) ? 1.0 : 0.0), 0.0, 1.0);
     vec3 keyed = mix(second ? a : b, mixed, x * x * (3.0 - 2.0 * x));
-    return (key1.z > 0.5) ? keyed : a;
+    return (edge.y > 0.5) ? keyed : a;
 }
 
-// Brightness split into five bands, each mapped to its colour (RGB, from
-// the vertex program), blending between neighbouring bands.
-vec3 colorize(vec3 c, vec4 b0, vec4 b1, vec4 b2, vec4 b3, vec4 b4) {
+// The key colour and threshold, the edge's slope (1e30: hard) and whether
+// the layer is on, and the mix weights for keyAndMix. A handful of selects
+// per pixel; the vertex program's outputs are kept for what costs more.
+void keyControls(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
+                 out vec2 edge, out vec4 weights) {
+    float t = clamp(finite1(threshold), -16.0, 16.0);
+    float s = min(abs(finite1(soft)), 16.0);
+    float m = clamp(finite1(amount), -1.0e4, 1.0e4);
+    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
+    edge = vec2((s > 1.0e-4) ? 1.0 / max(s, 1.0e-4) : 1.0e30, (m != 0.0 || t > 0.0) ? 1.0 : 0.0);
+    weights = (type == 1) ? vec4(1.0, m, 0.0, 0.0)
+            : (type == 2) ? vec4(1.0, -m, 0.0, 0.0)
+            : (type == 3) ? vec4(1.0 - m, 0.0, m, 0.0)
+            : (type == 4) ? vec4(1.0, 0.0, 0.0, m)
+                          : vec4(1.0 - m, m, 0.0, 0.0);
+}
+
+// A band colour packed by the vertex program as 8-bit r 65536 + g 256 + b.
+vec3 unpackBand(float p) {
+    float r = floor(p * (1.0 / 65536.0));
+    float gb = p - r * 65536.0;
+    float g = floor(gb * (1.0 / 256.0));
+    return vec3(r, g, gb - g * 256.0) * (1.0 / 255.0);
+}
+
+// Brightness split into five bands, each mapped to its colour (packed by
+// the vertex program: band 1 in first, bands 2 to 5 in rest), blending
+// between the two neighbouring bands.
+vec3 colorize(vec3 c, float first, vec4 rest) {
     float t = clamp(max(c.r, max(c.g, c.b)), 0.0, 1.0) * 4.0;
-    vec4 w = max(vec4(0.0), 1.0 - abs(t - vec4(0.0, 1.0, 2.0, 3.0)));
-    return w.x * b0.rgb + w.y * b1.rgb + w.z * b2.rgb + w.w * b3.rgb + max(t - 3.0, 0.0) * b4.rgb;
+    float i = min(floor(t), 3.0);
+    float lower = (i < 0.5) ? first : (i < 1.5) ? rest.x : (i < 2.5) ? rest.y : rest.z;
+    float upper = (i < 0.5) ? rest.x : (i < 1.5) ? rest.y : (i < 2.5) ? rest.z : rest.w;
+    return mix(unpackBand(lower), unpackBand(upper), t - i);
 }
 
 // Each of the foreground's red, green and blue receives the background's RGB
-// weighted by its row of gains, combined by the mix type and overflow (the
-// weights from the vertex program).
-vec3 matrixMixer(vec3 fg, vec3 bg, vec4 red, vec4 green, vec4 blue, vec4 weights, int type, int overflowMode) {
-    vec3 w = vec3(dot(red.xyz, bg), dot(green.xyz, bg), dot(blue.xyz, bg));
-    vec3 bm = green.w * (bg - 1.0);
-    vec3 pr = 1.0 + red.xyz * bm, pg = 1.0 + green.xyz * bm, pb = 1.0 + blue.xyz * bm;
+// weighted by its row of gains (from the vertex program), combined by the
+// mix type and overflow as one formula: (fg weights.xyz + weights.w w) x
+// product / (1 - dodge w), where w is the background weighted by each row
+// and the product (multiplicative only) multiplies mix(1, bg, gain) along
+// the row.
+vec3 matrixMixer(vec3 fg, vec3 bg, vec3 red, vec3 green, vec3 blue, int type, int overflowMode) {
+    vec3 rowSum = vec3(red.x + red.y + red.z, green.x + green.y + green.z, blue.x + blue.y + blue.z);
+    bool known = type >= 1 && type <= 4;
+    vec4 weights = vec4(known ? vec3(1.0) : 1.0 - rowSum, (type == 2) ? -1.0 : (type == 3 || type == 4) ? 0.0 : 1.0);
+    float multiply = (type == 3) ? 1.0 : 0.0;
+    float dodge = (type == 4) ? 1.0 : 0.0;
+    vec3 w = vec3(dot(red, bg), dot(green, bg), dot(blue, bg));
+    vec3 bm = multiply * (bg - 1.0);
+    vec3 pr = 1.0 + red * bm, pg = 1.0 + green * bm, pb = 1.0 + blue * bm;
     vec3 product = vec3(pr.x * pr.y * pr.z, pg.x * pg.y * pg.z, pb.x * pb.y * pb.z);
-    vec3 result = (fg * weights.xyz + weights.w * w) * product / safeDivisor(1.0 - red.w * w);
+    vec3 result = (fg * weights.xyz + weights.w * w) * product / safeDivisor(1.0 - dodge * w);
     return overflowColour((type == 2) ? abs(result) : result, overflowMode);
 }
 
 void main() {
-    vec2 b1Uv = geometry(coords.zw, b1Geo0, b1Geo1, b1Geo2, block1GeoOverflow);
-    vec3 block1 = filtered(block1Output, b1Uv, b1Taps, b1Filter);
-    block1 = (block1ColorizeSwitch != 0) ? colorize(block1, b1Band0, b1Band1, b1Band2, b1Band3, b1Band4)
-                                   : block1;
-    vec2 b2Uv = geometry(coords.zw, b2Geo0, b2Geo1, b2Geo2, block2GeoOverflow);
-    vec3 block2 = filtered(block2Output, b2Uv, b2Taps, b2Filter);
-    block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Band0, b2Band1, b2Band2, b2Band3, b2Band4)
-                                   : block2;
+    vec2 texel = vec2(mxRed.w, mxGreen.w);
+    vec2 b1Uv = geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow);
+    vec3 block1 = filtered(block1Output, b1Uv, texel, b1GeoC.zw, b1Filter.xyz);
+    block1 = (block1ColorizeSwitch != 0) ? colorize(block1, b1Filter.w, b1Bands) : block1;
+    vec2 b2Uv = geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow);
+    vec3 block2 = filtered(block2Output, b2Uv, texel, b2GeoC.zw, b2Filter.xyz);
+    block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Filter.w, b2Bands) : block2;
 
-    vec3 result = matrixMixer(block1, block2, mxRed, mxGreen, mxBlue, mxWeights, matrixMixType, matrixMixOverflow);
+    vec3 result = matrixMixer(block1, block2, mxRed.xyz, mxGreen.xyz, mxBlue.xyz, matrixMixType, matrixMixOverflow);
+    vec4 key0, weights;
+    vec2 edge;
+    keyControls(finalKeyValue, finalKeyThreshold, finalKeySoft, finalMixAmount, finalMixType, key0, edge, weights);
+    // With the matrix mixer on, the final key and mix always apply.
+    edge.y = max(edge.y, mxBlue.w);
     float keyDistance;
-    result = keyAndMix(result, block2, finalKey0, finalKey1, finalMix, finalKeyOrder, finalMixType, finalMixOverflow,
+    result = keyAndMix(result, block2, key0, edge, weights, finalKeyOrder, finalMixType, finalMixOverflow,
                        keyDistance);
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

@@ -55,14 +55,6 @@ uniform float block2SharpenAmount;
 uniform float block2SharpenRadius = 1.0;
 uniform float block2FiltersBoost;
 
-uniform float finalMixAmount;
-uniform vec3 finalKeyValue;
-uniform float finalKeyThreshold;
-uniform float finalKeySoft;
-uniform int finalMixType;
-
-uniform int matrixMixType;
-
 uniform vec3 bgRGBIntoFgRed;
 uniform vec3 bgRGBIntoFgGreen;
 uniform vec3 bgRGBIntoFgBlue;
@@ -73,9 +65,15 @@ in vec2 texcoord;
 // point in frame pixels about the centre, y down.
 out vec4 coords;
 
-flat out vec4 b1Geo0, b1Geo1, b1Geo2, b1Taps, b1Filter, b1Band0, b1Band1, b1Band2, b1Band3, b1Band4;
-flat out vec4 b2Geo0, b2Geo1, b2Geo2, b2Taps, b2Filter, b2Band0, b2Band1, b2Band2, b2Band3, b2Band4;
-flat out vec4 mxRed, mxGreen, mxBlue, mxWeights, finalKey0, finalKey1, finalMix;
+// Per block: the geometry (geoA, geoB.xyzw, geoC.xy: see geometry()), the
+// blur and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz),
+// and the five colorize bands as 8-bit RGB packed one to a float
+// (filter.w, then bands.xyzw). The matrix mixer's rows of gains (xyz), one
+// over the processing size (red.w, green.w) and whether any gain is set
+// (blue.w). The final key and mix are worked out in the fragment program.
+flat out vec4 b1GeoA, b1GeoB, b1GeoC, b1Filter, b1Bands;
+flat out vec4 b2GeoA, b2GeoB, b2GeoC, b2Filter, b2Bands;
+flat out vec4 mxRed, mxGreen, mxBlue;
 
 const float TAU = 6.28318530718;
 
@@ -104,19 +102,19 @@ float safeZoom(float z) {
 }
 
 // The geometry as the fragment program applies it to a point c centred on
-// the frame: per axis g2.xy is 1 (as is), -1 (flipped) or 0 (mirrored: the
-// left or top half reflected onto the other); the kaleidoscope's slice
-// width (0 when off: fewer than 2 slices) and its inverse in g1.zw, the
-// cosine and sine of the slice angle in g2.zw; then one affine map to frame
-// units: rows g0.xy and g0.zw, offset g1.xy. The map is the shear matrix
-// (x stretch, x shear, y shear, y stretch), the zoom, the rotation (about
-// the centre, or about the frame's top-left corner when the rotate mode is
-// on) and the displacement in pixels (positive moves the picture right and
-// down). The sampling point turns the other way, so the picture turns by
-// +angle.
+// the frame. g0 and g1.xy: one affine map to frame units (rows g0.xy and
+// g0.zw, offset g1.xy) made of the shear matrix (x stretch, x shear, y
+// shear, y stretch), the zoom, the rotation (about the centre, or about the
+// frame's top-left corner when the rotate mode is on) and the displacement
+// in pixels (positive moves the picture right and down); the sampling point
+// turns the other way, so the picture turns by +angle. g1.z: the
+// kaleidoscope's slice width (0 when off: fewer than 2 slices); g1.w: per
+// axis 1 (as is), -1 (flipped) or 0 (mirrored: the left or top half
+// reflected onto the other), packed as (x + 1) + 3 (y + 1). turn: the
+// cosine and sine of the slice angle.
 void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec4 shear, int rotateMode,
               float kAmount, float kSlice, int hMirror, int vMirror, int hFlip, int vFlip, out vec4 g0,
-              out vec4 g1, out vec4 g2) {
+              out vec4 g1, out vec2 turn) {
     vec4 m = clamp(finite4(shear), -1.0e4, 1.0e4) / safeZoom(zoom);
     float a = mod(finite1(angle), TAU);
     vec2 r0 = vec2(cos(a), sin(a));
@@ -128,67 +126,20 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     vec2 offset = pivot - vec2(dot(r0, pivot), dot(r1, pivot)) - d + centre;
     float n = min(abs(finite1(kAmount)), 1024.0);
     float slice = mod(finite1(kSlice), TAU);
+    float x = (hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0;
+    float y = (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0;
     g0 = vec4(l.xy / dim.x, l.zw / dim.y);
-    g1 = vec4(offset / dim, (n >= 2.0) ? vec2(TAU / floor(n), floor(n) / TAU) : vec2(0.0));
-    g2 = vec4((hMirror != 0) ? 0.0 : (hFlip != 0) ? -1.0 : 1.0, (vMirror != 0) ? 0.0 : (vFlip != 0) ? -1.0 : 1.0,
-              cos(slice), sin(slice));
+    g1 = vec4(offset / dim, (n >= 2.0) ? TAU / floor(n) : 0.0, (x + 1.0) + 3.0 * (y + 1.0));
+    turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: tap offsets along the two diagonals at each radius
-// (texture units) and the amounts; boost as gain and offset about mid grey.
-void filters(vec2 texel, float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius,
-             float boost, out vec4 taps, out vec4 amounts) {
-    taps = vec4(texel * (0.70710678 * clamp(abs(finite1(blurRadius)), 0.0, 128.0)),
-                texel * (0.70710678 * clamp(abs(finite1(sharpenRadius)), 0.0, 128.0)));
-    float gain = 1.0 + bounded(boost, 16.0);
-    amounts = vec4(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), gain, 0.5 - 0.5 * gain);
-}
-
-// Posterize levels and inverse; levels below 1 (or an infinite inverse) act
-// as one level.
-vec2 posterize(float levels, float inverse) {
-    float l = finite1(levels);
-    float inv = finite1(inverse);
-    if (l < 1.0 || inv <= 0.0) return vec2(1.0);
-    return vec2(min(l, 65536.0), inv);
-}
-
-// Key colour and threshold; the soft edge as a slope and bias (a hard edge
-// when soft is 0); mix amount as the weights of one formula for every mix
-// type: (alpha a + b (beta + gamma a)) / (1 - delta b).
-void keyAndMix(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
-               out vec4 key1, out vec4 weights) {
-    float t = bounded(threshold, 16.0);
-    float s = min(abs(finite1(soft)), 16.0);
-    float m = bounded(amount, 1.0e4);
-    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
-    key1 = vec4((s > 1.0e-4) ? 1.0 / s : 1.0e30, (s > 1.0e-4) ? 0.0 : 1.0, (m != 0.0 || t > 0.0) ? 1.0 : 0.0, 0.0);
-    if (type == 1) weights = vec4(1.0, m, 0.0, 0.0);
-    else if (type == 2) weights = vec4(1.0, -m, 0.0, 0.0);
-    else if (type == 3) weights = vec4(1.0 - m, 0.0, m, 0.0);
-    else if (type == 4) weights = vec4(1.0, 0.0, 0.0, m);
-    else weights = vec4(1.0 - m, m, 0.0, 0.0);
-}
-
-// The two temporal filters: amount a pulls towards the previous frame,
-// resonance r pushes the change since then back in; together that is
-// current + (a - r)(previous - current).
-vec4 temporalFilters(float amount1, float resonance1, float amount2, float resonance2) {
-    return vec4(bounded(amount1, 16.0) - bounded(resonance1, 16.0), bounded(amount2, 16.0) - bounded(resonance2, 16.0),
-                0.0, 0.0);
-}
-
-// The source's own pixels: capture = (p + crib) x scaler for p in frame
-// pixels; fit.xy scales and fit.zw offsets a point in frame units, texel is
-// one processing pixel in the source's texture units. False when the input
-// is not open (no picture).
-bool fitToSource(vec2 dim, vec2 sourceDim, vec2 crib, float scaler, out vec4 fit, out vec2 texel) {
-    bool picture = sourceDim.x >= 1.0 && sourceDim.y >= 1.0 && sourceDim.x <= 65536.0 && sourceDim.y <= 65536.0;
-    vec2 size = picture ? sourceDim : vec2(1.0);
-    float s = bounded(scaler, 1.0e4);
-    fit = vec4(dim * s / size, vec2(bounded(crib.x, 1.0e6), bounded(crib.y, 1.0e6)) * s / size);
-    texel = vec2(s) / size;
-    return picture;
+// Blur and sharpen: the radii along the diagonals in processing pixels and
+// the amounts; boost as a contrast gain about mid grey.
+void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
+             out vec2 radii, out vec3 amounts) {
+    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
+                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
+    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
 }
 
 vec3 hsb2rgb(vec3 c) {
@@ -198,10 +149,13 @@ vec3 hsb2rgb(vec3 c) {
 
 // A colorize band's colour, read as hue, saturation, brightness (switch
 // off) or as red, green, blue (switch on).
-vec3 bandColour(vec3 band, int rgb) {
+// A band as RGB in 0..1, rounded to 8 bits and packed as r 65536 + g 256 + b
+// (exact in a float's 24-bit mantissa).
+float bandColour(vec3 band, int rgb) {
     vec3 b = finite3(band);
-    if (rgb != 0) return clamp(b, 0.0, 1.0);
-    return hsb2rgb(vec3(fract(clamp(b.x, -1.0e4, 1.0e4)), clamp(b.yz, 0.0, 1.0)));
+    vec3 c = (rgb != 0) ? clamp(b, 0.0, 1.0) : hsb2rgb(vec3(fract(clamp(b.x, -1.0e4, 1.0e4)), clamp(b.yz, 0.0, 1.0)));
+    vec3 q = floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5);
+    return q.r * 65536.0 + q.g * 256.0 + q.b;
 }
 
 void main() {
@@ -211,47 +165,37 @@ void main() {
                                                                                                     : 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
+    vec2 turn, radii;
+    vec3 amounts;
     geometry(dim, centre, block1XYDisplace, block1ZDisplace, block1Rotate, block1ShearMatrix, block1RotateMode,
              block1KaleidoscopeAmount, block1KaleidoscopeSlice, block1HMirror, block1VMirror, block1HFlip, block1VFlip,
-             b1Geo0, b1Geo1, b1Geo2);
-    filters(1.0 / dim, block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius,
-            block1FiltersBoost, b1Taps, b1Filter);
-    b1Band0 = vec4(bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB), 0.0);
-    b1Band1 = vec4(bandColour(block1ColorizeBand2, block1ColorizeHSB_RGB), 0.0);
-    b1Band2 = vec4(bandColour(block1ColorizeBand3, block1ColorizeHSB_RGB), 0.0);
-    b1Band3 = vec4(bandColour(block1ColorizeBand4, block1ColorizeHSB_RGB), 0.0);
-    b1Band4 = vec4(bandColour(block1ColorizeBand5, block1ColorizeHSB_RGB), 0.0);
+             b1GeoA, b1GeoB, turn);
+    filters(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, block1FiltersBoost, radii,
+            amounts);
+    b1GeoC = vec4(turn, radii);
+    b1Filter = vec4(amounts, bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB));
+    b1Bands = vec4(bandColour(block1ColorizeBand2, block1ColorizeHSB_RGB),
+                   bandColour(block1ColorizeBand3, block1ColorizeHSB_RGB),
+                   bandColour(block1ColorizeBand4, block1ColorizeHSB_RGB),
+                   bandColour(block1ColorizeBand5, block1ColorizeHSB_RGB));
 
     geometry(dim, centre, block2XYDisplace, block2ZDisplace, block2Rotate, block2ShearMatrix, block2RotateMode,
              block2KaleidoscopeAmount, block2KaleidoscopeSlice, block2HMirror, block2VMirror, block2HFlip, block2VFlip,
-             b2Geo0, b2Geo1, b2Geo2);
-    filters(1.0 / dim, block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius,
-            block2FiltersBoost, b2Taps, b2Filter);
-    b2Band0 = vec4(bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB), 0.0);
-    b2Band1 = vec4(bandColour(block2ColorizeBand2, block2ColorizeHSB_RGB), 0.0);
-    b2Band2 = vec4(bandColour(block2ColorizeBand3, block2ColorizeHSB_RGB), 0.0);
-    b2Band3 = vec4(bandColour(block2ColorizeBand4, block2ColorizeHSB_RGB), 0.0);
-    b2Band4 = vec4(bandColour(block2ColorizeBand5, block2ColorizeHSB_RGB), 0.0);
+             b2GeoA, b2GeoB, turn);
+    filters(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, block2FiltersBoost, radii,
+            amounts);
+    b2GeoC = vec4(turn, radii);
+    b2Filter = vec4(amounts, bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB));
+    b2Bands = vec4(bandColour(block2ColorizeBand2, block2ColorizeHSB_RGB),
+                   bandColour(block2ColorizeBand3, block2ColorizeHSB_RGB),
+                   bandColour(block2ColorizeBand4, block2ColorizeHSB_RGB),
+                   bandColour(block2ColorizeBand5, block2ColorizeHSB_RGB));
 
-    // The matrix mixer's rows of gains, and every mix type as one formula:
-    // (fg weights.xyz + weights.w w) x product / (1 - red.w w), where w is
-    // the background weighted by each row and the product (multiplicative
-    // only, green.w) multiplies mix(1, bg, gain) along the row. All gains 0
-    // leave the foreground alone.
     vec3 r = clamp(finite3(bgRGBIntoFgRed), -1.0e4, 1.0e4);
     vec3 g = clamp(finite3(bgRGBIntoFgGreen), -1.0e4, 1.0e4);
     vec3 b = clamp(finite3(bgRGBIntoFgBlue), -1.0e4, 1.0e4);
     bool matrixOn = r != vec3(0.0) || g != vec3(0.0) || b != vec3(0.0);
-    vec3 rowSum = vec3(r.x + r.y + r.z, g.x + g.y + g.z, b.x + b.y + b.z);
-    int type = matrixMixType;
-    bool known = type >= 1 && type <= 4;
-    mxRed = vec4(r, (type == 4) ? 1.0 : 0.0);
-    mxGreen = vec4(g, (type == 3) ? 1.0 : 0.0);
-    mxBlue = vec4(b, 0.0);
-    mxWeights = vec4(known ? vec3(1.0) : 1.0 - rowSum, (type == 2) ? -1.0 : (type == 3 || type == 4) ? 0.0 : 1.0);
-
-    keyAndMix(finalKeyValue, finalKeyThreshold, finalKeySoft, finalMixAmount, finalMixType, finalKey0, finalKey1,
-              finalMix);
-    // With the matrix mixer on, the final key and mix always apply.
-    finalKey1.z = (matrixOn || finalKey1.z > 0.5) ? 1.0 : 0.0;
+    mxRed = vec4(r, 1.0 / dim.x);
+    mxGreen = vec4(g, 1.0 / dim.y);
+    mxBlue = vec4(b, matrixOn ? 1.0 : 0.0);
 }
