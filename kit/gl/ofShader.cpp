@@ -1,13 +1,11 @@
 #include "kit/gl/ofShader.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <glm/gtc/type_ptr.hpp>
 
 #include "kit/core/app.h"
 #include "kit/core/datapath.h"
 #include "kit/core/log.h"
+#include "kit/files/ofFileUtils.h"
 #include "kit/gl/GlContext.h"
 #include "kit/gl/Program.h"
 #include "kit/gl/ofTexture.h"
@@ -15,16 +13,6 @@
 namespace {
 
 kit::UniformRecorder* g_uniformRecorder = nullptr;
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 
 }  // namespace
 
@@ -52,11 +40,11 @@ bool ofShader::load(const std::string& nameWithoutExtension) {
     std::string vert, frag;
     const std::string vertPath = ofToDataPath(nameWithoutExtension + ".vert");
     const std::string fragPath = ofToDataPath(nameWithoutExtension + ".frag");
-    if (!readFile(vertPath, vert)) {
+    if (!ofFile::readAll(vertPath, vert, false)) {
         kit::log(OF_LOG_ERROR, "ofShader", "cannot read " + vertPath + "; the program " + nameWithoutExtension + " is not loaded");
         return false;
     }
-    if (!readFile(fragPath, frag)) {
+    if (!ofFile::readAll(fragPath, frag, false)) {
         kit::log(OF_LOG_ERROR, "ofShader", "cannot read " + fragPath + "; the program " + nameWithoutExtension + " is not loaded");
         return false;
     }

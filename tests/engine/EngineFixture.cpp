@@ -7,14 +7,6 @@
 
 namespace enginetest {
 
-const char* kProbeVert = R"(#version 150
-in vec4 position;
-in vec2 texcoord;
-uniform mat4 modelViewProjectionMatrix;
-out vec2 uv;
-void main() { uv = texcoord; gl_Position = modelViewProjectionMatrix * position; }
-)";
-
 const char* kProbe1Frag = R"(#version 150
 uniform sampler2D tex0;
 uniform sampler2D fb1TemporalFilter;
@@ -106,6 +98,19 @@ public:
 
 void installSolidCaptureBackend() { kit::setCaptureBackend(std::make_shared<SolidBackend>()); }
 void removeCaptureBackend() { kit::setCaptureBackend(nullptr); }
+
+void EngineFixture::openSolidInputs() {
+    installSolidCaptureBackend();
+    gui->input1DeviceId = 0;
+    gui->input2DeviceId = 1;
+    gui->input1ResSelect = 1;
+    gui->input2ResSelect = 1;
+    gui->input1ChangeRequest = 1;
+    gui->input2ChangeRequest = 1;
+    app->update();
+    gui->input1ChangeRequest = 0;
+    gui->input2ChangeRequest = 0;
+}
 
 void EngineFixture::SetUp() {
     if (glWindow() == nullptr) GTEST_SKIP() << "no display";

@@ -22,7 +22,6 @@ namespace enginetest {
 //   0: (fb1MixAmount / 2, geometry.r, fb1TemporalFilter.r) - the frame marker
 //   1: ch1Tex at the centre     2: ch2Tex at the centre
 //   3: (ch1Dim / 255, ch1Scaler / 4 + ch1Crib.y / 255)
-extern const char* kProbeVert;
 extern const char* kProbe1Frag;
 // Pass 2 probe. Mode from block2InputGeoOverflow:
 //   0: (fb2MixAmount / 2, geometry.r, fb2TemporalFilter.r)
@@ -44,6 +43,9 @@ protected:
 
     // One frame as the kit's loop serves it: update, then draw.
     void frame();
+    // Installs the solid-colour backend and opens input 1 on its red device
+    // and input 2 on its green one, through one update.
+    void openSolidInputs();
     // The frame just drawn, as stored in the feedback-1 or -2 ring.
     std::vector<unsigned char> lastStored(int ring) const;
     Rgba lastStoredCentre(int ring) const;

@@ -5,6 +5,15 @@
 
 namespace enginetest {
 
+const char* kProbeVert = R"(#version 150
+in vec4 position;
+in vec2 texcoord;
+uniform mat4 modelViewProjectionMatrix;
+out vec2 uv;
+void main() { uv = texcoord; gl_Position = modelViewProjectionMatrix * position; }
+)";
+
+
 ofAppBaseWindow* glWindow() { return testsupport::sharedGlWindow(320, 180); }
 
 Rgba pixelAt(const std::vector<unsigned char>& rgba, int w, int x, int y) {

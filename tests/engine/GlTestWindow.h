@@ -8,6 +8,10 @@
 
 namespace enginetest {
 
+// A vertex program that passes the kit's quad through, with `uv` for the
+// fragment program: the probes' and the kit tests' geometry.
+extern const char* kProbeVert;
+
 // The shared hidden window (created on first use); null without a display.
 ofAppBaseWindow* glWindow();
 

@@ -14,6 +14,7 @@
 #include "kit/gl/ofTexture.h"
 #include "tests/support/TestSupport.h"
 
+using enginetest::kProbeVert;
 using enginetest::pixelAt;
 
 namespace {
@@ -174,13 +175,6 @@ TEST_F(KitGl, FramebufferEndRestoresTheOuterTargetAndView) {
     EXPECT_EQ(pixelAt(px, 8, 6, 6).r, 0);
 }
 
-const char* kVert = R"(#version 150
-in vec4 position;
-in vec2 texcoord;
-uniform mat4 modelViewProjectionMatrix;
-out vec2 uv;
-void main() { uv = texcoord; gl_Position = modelViewProjectionMatrix * position; }
-)";
 const char* kFrag = R"(#version 150
 uniform sampler2D tex0;
 uniform sampler2D other;
@@ -192,7 +186,7 @@ void main() { outputColor = vec4(texture(tex0, uv).rgb * tint + texture(other, u
 
 TEST_F(KitGl, ProgramsTakeUniformsIgnoreUnknownNamesAndSampleBlackForEmptyTextures) {
     ofShader shader;
-    ASSERT_TRUE(shader.setupShaderFromSource(kVert, kFrag, "probe"));
+    ASSERT_TRUE(shader.setupShaderFromSource(kProbeVert, kFrag, "probe"));
     const std::vector<unsigned char> white(4 * 4 * 4, 255);
     ofTexture geometry, empty;
     geometry.loadData(white.data(), 4, 4, GL_RGBA);
@@ -215,7 +209,7 @@ TEST_F(KitGl, ProgramsTakeUniformsIgnoreUnknownNamesAndSampleBlackForEmptyTextur
 
 TEST_F(KitGl, AProgramThatFailsToLoadIsReportedAndDoesNothing) {
     testsupport::TempDataRoot root;
-    root.write("shadersGL3/broken.vert", kVert);
+    root.write("shadersGL3/broken.vert", kProbeVert);
     root.write("shadersGL3/broken.frag", "#version 150\nvoid main() { this is not glsl }\n");
     kit::ConsoleCapture console;
     for (const char* name : {"shadersGL3/missing", "shadersGL3/broken"}) {
@@ -246,7 +240,7 @@ TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {
     tex.allocate(8, 8);
     fbo.allocate(8, 8);
     ofShader shader;
-    ASSERT_TRUE(shader.setupShaderFromSource(kVert, kFrag, "probe"));
+    ASSERT_TRUE(shader.setupShaderFromSource(kProbeVert, kFrag, "probe"));
     ASSERT_TRUE(tex.isAllocated());
     // Back on the shared window: releasing the second context's objects from
     // here must not delete this context's objects of the same names.

@@ -21,16 +21,7 @@ protected:
         realShaders = true;
         EngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        installSolidCaptureBackend();
-        gui->input1DeviceId = 0;
-        gui->input2DeviceId = 1;
-        gui->input1ResSelect = 1;
-        gui->input2ResSelect = 1;
-        gui->input1ChangeRequest = 1;
-        gui->input2ChangeRequest = 1;
-        app->update();
-        gui->input1ChangeRequest = 0;
-        gui->input2ChangeRequest = 0;
+        openSolidInputs();
     }
 
     static void expectNear(const Rgba& p, int r, int g, int b) {

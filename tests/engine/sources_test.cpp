@@ -10,16 +10,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         if (IsSkipped()) return;
-        installSolidCaptureBackend();
-        gui->input1DeviceId = 0;
-        gui->input2DeviceId = 1;
-        gui->input1ResSelect = 1;
-        gui->input2ResSelect = 1;
-        gui->input1ChangeRequest = 1;
-        gui->input2ChangeRequest = 1;
-        app->update();
-        gui->input1ChangeRequest = 0;
-        gui->input2ChangeRequest = 0;
+        openSolidInputs();
         ASSERT_TRUE(app->input1Grabber.isInitialized());
         ASSERT_TRUE(app->input2Grabber.isInitialized());
     }
