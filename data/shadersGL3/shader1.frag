@@ -220,9 +220,12 @@ vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
 
 // ---- colour ----------------------------------------------------------------
 
-// floor(x * levels) * inverse when on.
-vec3 posterize(vec3 x, float levels, float inverse, int on) {
-    return (on != 0) ? clamp(floor(x * levels) * inverse, 0.0, 1.0) : x;
+// Each component (in 0..1) to one of n levels spread evenly from 0 to 1, by
+// bins of width 1 / n. A value on a level stays on it and 0 and 1 keep their
+// place, so posterizing twice changes nothing and a feedback loop holds its
+// levels instead of losing one on every trip.
+vec3 posterize(vec3 x, float n, int on) {
+    return (on != 0) ? min(floor(x * n), n - 1.0) / (n - 1.0) : x;
 }
 
 vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert) {
@@ -232,10 +235,10 @@ vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert)
 
 // Channel and block-2 input colour: HSB attenuate (colour.xyz), posterize
 // (levels colour.w), the HSB inverts, then RGB invert and solarize.
-vec3 adjustColour(vec3 c, vec4 colour, float inverse, int posterizeOn, int hueInvert, int saturationInvert,
+vec3 adjustColour(vec3 c, vec4 colour, int posterizeOn, int hueInvert, int saturationInvert,
                   int brightInvert, int rgbInvert, int solarize) {
     vec3 hsb = rgb2hsb(c) * colour.xyz;
-    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, inverse, posterizeOn);
+    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, posterizeOn);
     c = hsb2rgb(hsbInverts(hsb, hueInvert, saturationInvert, brightInvert));
     c = (rgbInvert != 0) ? 1.0 - c : c;
     return (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
@@ -249,14 +252,14 @@ float sineTurn(float h) {
 }
 
 // Feedback colour: HSB offset (c0.xyz), attenuate (c1.xyz), power map
-// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w,
-// inverse c2.w) and the HSB inverts.
+// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w) and
+// the HSB inverts.
 vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueInvert, int saturationInvert,
                     int brightInvert) {
     vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
     hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
     hsb.x = fract(hsb.x + c0.w * sineTurn(hsb.x));
-    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
+    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
 // ---- key and mix -------------------------------------------------------------
@@ -301,12 +304,12 @@ void main() {
     vec2 ch1Uv = geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow);
     vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Fit.xy * texel, ch1GeoC.zw, ch1Filter.xyz);
     ch1 = ((ch1Colour.w > 0.0) ? 1.0 : 0.0) *
-          adjustColour(ch1, vec4(ch1Colour.xyz, abs(ch1Colour.w)), ch1Filter.w, ch1PosterizeSwitch, ch1HueInvert,
+          adjustColour(ch1, vec4(ch1Colour.xyz, abs(ch1Colour.w)), ch1PosterizeSwitch, ch1HueInvert,
                        ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
     vec2 ch2Uv = geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow);
     vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Fit.xy * texel, ch2GeoC.zw, ch2Filter.xyz);
     ch2 = ((ch2Colour.w > 0.0) ? 1.0 : 0.0) *
-          adjustColour(ch2, vec4(ch2Colour.xyz, abs(ch2Colour.w)), ch2Filter.w, ch2PosterizeSwitch, ch2HueInvert,
+          adjustColour(ch2, vec4(ch2Colour.xyz, abs(ch2Colour.w)), ch2PosterizeSwitch, ch2HueInvert,
                        ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
     float channelKey;
     vec3 channels = keyAndMix(ch1, ch2, ch2Key, keyEdges.xy, ch2Mix, ch2KeyOrder, ch2MixType, ch2MixOverflow,

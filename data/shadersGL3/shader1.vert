@@ -177,13 +177,12 @@ void filters(float blurAmount, float blurRadius, float sharpenAmount, float shar
     amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
 }
 
-// Posterize levels and inverse; levels below 1 (or an infinite inverse) act
-// as one level.
-vec2 posterize(float levels, float inverse) {
-    float l = finite1(levels);
-    float inv = finite1(inverse);
-    if (l < 1.0 || inv <= 0.0) return vec2(1.0);
-    return vec2(min(l, 65536.0), inv);
+// Posterize: the level count rounded to a whole number, at least 2 (black
+// and white). The panel's counts are rarely whole (3.9999998 is meant as 4).
+// The inverse stands in when the count is not a finite number.
+float posterizeLevels(float levels, float inverse) {
+    float l = (abs(levels) <= 1.0e30) ? levels : 1.0 / max(abs(finite1(inverse)), 1.0e-4);
+    return clamp(floor(l + 0.5), 2.0, 256.0);
 }
 
 // Key colour and threshold; the soft edge's slope (1e30: a hard edge when
@@ -235,20 +234,20 @@ void main() {
              ch1HFlip, ch1VFlip, ch1GeoA, ch1GeoB, turn);
     bool ch1Picture = fitToSource(dim, ch1Dim, ch1Crib, ch1Scaler, ch1Fit);
     filters(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1FiltersBoost, radii, amounts);
-    vec2 ch1Levels = posterize(ch1Posterize, ch1PosterizeInvert);
+    float ch1Levels = posterizeLevels(ch1Posterize, ch1PosterizeInvert);
     ch1GeoC = vec4(turn, radii);
-    ch1Filter = vec4(amounts, ch1Levels.y);
-    ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Picture ? ch1Levels.x : -ch1Levels.x);
+    ch1Filter = vec4(amounts, 0.0);
+    ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Picture ? ch1Levels : -ch1Levels);
 
     geometry(dim, centre, ch2XYDisplace, ch2ZDisplace, ch2Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              ch2KaleidoscopeAmount, ch2KaleidoscopeSlice, ch2HMirror, ch2VMirror,
              ch2HFlip, ch2VFlip, ch2GeoA, ch2GeoB, turn);
     bool ch2Picture = fitToSource(dim, ch2Dim, ch2Crib, ch2Scaler, ch2Fit);
     filters(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2FiltersBoost, radii, amounts);
-    vec2 ch2Levels = posterize(ch2Posterize, ch2PosterizeInvert);
+    float ch2Levels = posterizeLevels(ch2Posterize, ch2PosterizeInvert);
     ch2GeoC = vec4(turn, radii);
-    ch2Filter = vec4(amounts, ch2Levels.y);
-    ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Picture ? ch2Levels.x : -ch2Levels.x);
+    ch2Filter = vec4(amounts, 0.0);
+    ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Picture ? ch2Levels : -ch2Levels);
     keyAndMix(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, ch2Key, edge, ch2Mix);
     keyEdges.xy = edge;
 
@@ -256,14 +255,14 @@ void main() {
              fb1KaleidoscopeAmount, fb1KaleidoscopeSlice, fb1HMirror, fb1VMirror, fb1HFlip, fb1VFlip, fbGeoA, fbGeoB,
              turn);
     filters(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, fb1FiltersBoost, radii, amounts);
-    vec2 fbLevels = posterize(fb1Posterize, fb1PosterizeInvert);
+    float fbLevels = posterizeLevels(fb1Posterize, fb1PosterizeInvert);
     vec4 temporal = temporalFilters(fb1TemporalFilter1Amount, fb1TemporalFilter1Resonance, fb1TemporalFilter2Amount,
                                     fb1TemporalFilter2Resonance);
     fbGeoC = vec4(turn, radii);
     fbFilter = vec4(amounts, temporal.x);
     fbColour0 = vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4), bounded(fb1HueShaper, 1.0e4) / TAU);
-    fbColour1 = vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
-    fbColour2 = vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), fbLevels.y);
+    fbColour1 = vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbLevels);
+    fbColour2 = vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), 0.0);
     keyAndMix(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, fbKey, edge, fbMix);
     keyEdges.zw = edge;
     // The key's edge: its width, and the outline colour with its alpha as

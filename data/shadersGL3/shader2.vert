@@ -139,13 +139,12 @@ void filters(float blurAmount, float blurRadius, float sharpenAmount, float shar
     amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
 }
 
-// Posterize levels and inverse; levels below 1 (or an infinite inverse) act
-// as one level.
-vec2 posterize(float levels, float inverse) {
-    float l = finite1(levels);
-    float inv = finite1(inverse);
-    if (l < 1.0 || inv <= 0.0) return vec2(1.0);
-    return vec2(min(l, 65536.0), inv);
+// Posterize: the level count rounded to a whole number, at least 2 (black
+// and white). The panel's counts are rarely whole (3.9999998 is meant as 4).
+// The inverse stands in when the count is not a finite number.
+float posterizeLevels(float levels, float inverse) {
+    float l = (abs(levels) <= 1.0e30) ? levels : 1.0 / max(abs(finite1(inverse)), 1.0e-4);
+    return clamp(floor(l + 0.5), 2.0, 256.0);
 }
 
 // The two temporal filters: amount a pulls towards the previous frame,
@@ -181,22 +180,22 @@ void main() {
     bool inPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit);
     filters(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount, block2InputSharpenRadius,
             block2InputFiltersBoost, radii, amounts);
-    vec2 inLevels = posterize(block2InputPosterize, block2InputPosterizeInvert);
+    float inLevels = posterizeLevels(block2InputPosterize, block2InputPosterizeInvert);
     inGeoC = vec4(turn, radii);
-    inFilter = vec4(amounts, inLevels.y);
-    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inPicture ? inLevels.x : -inLevels.x);
+    inFilter = vec4(amounts, 0.0);
+    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inPicture ? inLevels : -inLevels);
 
     geometry(dim, centre, fb2XYDisplace, fb2ZDisplace, fb2Rotate, fb2ShearMatrix, fb2RotateMode,
              fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip, fb2VFlip, fbGeoA, fbGeoB,
              turn);
     filters(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost, radii, amounts);
-    vec2 fbLevels = posterize(fb2Posterize, fb2PosterizeInvert);
+    float fbLevels = posterizeLevels(fb2Posterize, fb2PosterizeInvert);
     vec4 temporal = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
                                     fb2TemporalFilter2Resonance);
     fbGeoC = vec4(turn, radii);
     fbFilter = vec4(amounts, temporal.x);
     fbColour0 = vec4(clamp(finite3(fb2HSBOffset), -1.0e4, 1.0e4), bounded(fb2HueShaper, 1.0e4) / TAU);
-    fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
-    fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), fbLevels.y);
+    fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels);
+    fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), 0.0);
     fbExtra = vec4(temporal.y, 1.0 / dim, 0.0);
 }

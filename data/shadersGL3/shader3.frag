@@ -184,9 +184,12 @@ vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
 
 // ---- colour ----------------------------------------------------------------
 
-// floor(x * levels) * inverse when on.
-vec3 posterize(vec3 x, float levels, float inverse, int on) {
-    return (on != 0) ? clamp(floor(x * levels) * inverse, 0.0, 1.0) : x;
+// Each component (in 0..1) to one of n levels spread evenly from 0 to 1, by
+// bins of width 1 / n. A value on a level stays on it and 0 and 1 keep their
+// place, so posterizing twice changes nothing and a feedback loop holds its
+// levels instead of losing one on every trip.
+vec3 posterize(vec3 x, float n, int on) {
+    return (on != 0) ? min(floor(x * n), n - 1.0) / (n - 1.0) : x;
 }
 
 vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert) {
@@ -196,10 +199,10 @@ vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert)
 
 // Channel and block-2 input colour: HSB attenuate (colour.xyz), posterize
 // (levels colour.w), the HSB inverts, then RGB invert and solarize.
-vec3 adjustColour(vec3 c, vec4 colour, float inverse, int posterizeOn, int hueInvert, int saturationInvert,
+vec3 adjustColour(vec3 c, vec4 colour, int posterizeOn, int hueInvert, int saturationInvert,
                   int brightInvert, int rgbInvert, int solarize) {
     vec3 hsb = rgb2hsb(c) * colour.xyz;
-    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, inverse, posterizeOn);
+    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, posterizeOn);
     c = hsb2rgb(hsbInverts(hsb, hueInvert, saturationInvert, brightInvert));
     c = (rgbInvert != 0) ? 1.0 - c : c;
     return (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
@@ -213,14 +216,14 @@ float sineTurn(float h) {
 }
 
 // Feedback colour: HSB offset (c0.xyz), attenuate (c1.xyz), power map
-// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w,
-// inverse c2.w) and the HSB inverts.
+// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w) and
+// the HSB inverts.
 vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueInvert, int saturationInvert,
                     int brightInvert) {
     vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
     hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
     hsb.x = fract(hsb.x + c0.w * sineTurn(hsb.x));
-    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
+    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
 // ---- key and mix -------------------------------------------------------------

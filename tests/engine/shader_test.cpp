@@ -346,8 +346,9 @@ const EffectCase kEffects[] = {
      [](GuiApp& g, auto&) { g.ch1Adjust.values[7] = 0.8f; },  // L = 0.2 x 15 + 1 = 4
      greyRamp, nullptr, nullptr,
      [](int x, int) {
-         const float levels = (1.0f - 0.8f) * 15.0f + 1.0f;  // as evaluated: just under 4
-         const float v = std::floor(x / 63.0f * levels) * (1.0f / levels);
+         // Evaluated as just under 4, meant as 4: bins of a quarter, levels
+         // 0, 1/3, 2/3 and 1.
+         const float v = std::min(std::floor(x / 63.0f * 4.0f), 3.0f) / 3.0f;
          return Colour{v, v, v};
      },
      kStep},
@@ -522,6 +523,73 @@ TEST_F(ShaderPasses, KaleidoscopeMirrorsAboutTheCentre) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) most = std::max(most, std::fabs(p.at(x, y).g - testCard(x, y).g));
     EXPECT_GT(most, 0.25f);
+}
+
+// ---- looks that must hold inside a feedback loop and at every setting --------
+
+// A picture every posterize level can be seen in: a grey ramp from black to
+// white on top, the hue circle at full saturation below.
+Colour greysAndHues(int x, int y) {
+    if (y < H / 2) return greyRamp(x, y);
+    const float h = 6.0f * static_cast<float>(x) / W;
+    auto channel = [h](float offset) { return std::clamp(std::fabs(std::fmod(h + offset, 6.0f) - 3.0f) - 1.0f, 0.0f, 1.0f); };
+    return Colour{channel(0.0f), channel(4.0f), channel(2.0f)};
+}
+
+Pattern pictureOf(const Picture& p) {
+    return [p](int x, int y) { return p.at(x, y); };
+}
+
+float largestDifference(const Picture& a, const Picture& b) {
+    float most = 0.0f;
+    for (std::size_t i = 0; i < a.px.size(); ++i) most = std::max(most, std::fabs(a.px[i] - b.px[i]));
+    return most;
+}
+
+class ShaderLoops : public ShaderPasses {
+protected:
+    // Pass 1 as the engine runs it at a delay of 1: each frame's output,
+    // stored in 8 bits as the ring stores it, is the next frame's delayed
+    // frame and previous frame. Channel 1 shows `channel`.
+    Picture loop(int frames, const Pattern& channel, const Pattern& start) {
+        auto input = texture(channel);
+        auto previous = texture(start);
+        Picture p;
+        for (int i = 0; i < frames; ++i) {
+            p = run(0, *input, nullptr, previous.get(), previous.get());
+            previous = texture(pictureOf(p));
+        }
+        return p;
+    }
+};
+
+// Posterizing a posterized picture changes nothing and white stays white, at
+// every knob value (the level counts the panel gives are not whole numbers).
+TEST_F(ShaderLoops, PosterizeIsIdempotentAndKeepsBlackAndWhite) {
+    for (float knob : {0.3f, 0.55f, 0.8f, 0.95f, 1.0f}) {
+        SCOPED_TRACE("knob " + std::to_string(knob));
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[7] = knob;
+        auto card = texture(greysAndHues);
+        const Picture once = run(0, *card);
+        auto stored = texture(pictureOf(once));
+        const Picture twice = run(0, *stored);
+        EXPECT_LE(largestDifference(once, twice), kStep);
+        expectNear(once.at(W - 1, 2), {1, 1, 1}, kStep, "white");
+        expectNear(once.at(0, 2), {0, 0, 0}, kStep, "black");
+        expectNear(once.at(0, H - 2), {1, 0, 0}, kStep, "full red");
+    }
+}
+
+// Posterize on the feedback of a loop that shows only its own past: the
+// levels of the first trip are held for 60 frames, white included.
+TEST_F(ShaderLoops, PosterizedFeedbackHoldsItsLevels) {
+    gui.fb1MixAndKey.values[0] = 0.5f;  // all feedback
+    gui.fb1Color1.values[10] = 0.8f;    // posterize on, 4 levels
+    const Picture first = loop(1, solid(0, 0, 0), greysAndHues);
+    const Picture later = loop(60, solid(0, 0, 0), greysAndHues);
+    EXPECT_LE(largestDifference(first, later), kStep);
+    expectNear(later.at(W - 1, 2), {1, 1, 1}, kStep, "white after 60 frames");
 }
 
 // Extreme uniforms: every float of every pass at infinities, NaN, huge and
