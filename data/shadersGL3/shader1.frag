@@ -199,14 +199,22 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
 }
 
 // ---- filters ---------------------------------------------------------------
+// Boost: the saturation times the gain, each component's distance below the
+// brightest one scaled. Brightness and hue stay, so a dim feedback loop
+// builds up with boost on as it does without.
+vec3 saturationGain(vec3 c, float gain) {
+    float most = max(c.r, max(c.g, c.b));
+    return max(most - (most - c) * gain, 0.0);
+}
+
 // Two taps for each filter at its radius, on opposite sides of the pixel:
 // blur mixes towards their mean, sharpen adds amount x (pixel - their mean).
 // Blur reads along one diagonal and sharpen along the other, and the
 // diagonals swap from one pixel to the next, so the filters act evenly in
 // every direction and repeated passes (feedback) do not smear one way.
 // texel: one processing pixel in the texture's units; radii: the blur and
-// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost
-// as a contrast gain about mid grey.
+// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost's
+// saturation gain.
 vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
     float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
     vec2 ob = (texel * radii.x) * vec2(1.0, turn);
@@ -215,7 +223,7 @@ vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
     vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
     vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
     vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
-    return clamp(0.5 + (c - 0.5) * amounts.z, 0.0, 1.0);
+    return saturationGain(clamp(c, 0.0, 1.0), amounts.z);
 }
 
 // ---- colour ----------------------------------------------------------------

@@ -134,12 +134,12 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
 }
 
 // Blur and sharpen: the radii along the diagonals in processing pixels and
-// the amounts; boost as a contrast gain about mid grey.
+// the amounts; boost as a saturation gain (0 turns the picture grey).
 void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
              out vec2 radii, out vec3 amounts) {
     radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
                               clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
-    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
+    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
 vec3 hsb2rgb(vec3 c) {

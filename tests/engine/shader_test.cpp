@@ -592,6 +592,19 @@ TEST_F(ShaderLoops, PosterizedFeedbackHoldsItsLevels) {
     expectNear(later.at(W - 1, 2), {1, 1, 1}, kStep, "white after 60 frames");
 }
 
+// Boost with a small mix-in: the loop still builds up to the channel's
+// brightness, and its colour is more saturated than the channel's.
+TEST_F(ShaderLoops, BoostedFeedbackStillBuildsUp) {
+    const Colour dim{0.3f, 0.15f, 0.1f};
+    gui.fb1MixAndKey.values[0] = 0.45f;  // 0.9 feedback, 0.1 channels
+    gui.fb1Filters.values[8] = 0.5f;     // boost
+    const Picture p = loop(60, solid(dim.r, dim.g, dim.b), solid(0, 0, 0));
+    const Colour c = p.at(W / 2, H / 2);
+    EXPECT_GT(c.r, 0.8f * dim.r) << "the loop builds to the channel's brightness";
+    EXPECT_LT(c.r, dim.r + kStep);
+    EXPECT_GT((c.r - c.b) / c.r, (dim.r - dim.b) / dim.r + 0.05f) << "boost raises the saturation";
+}
+
 // Extreme uniforms: every float of every pass at infinities, NaN, huge and
 // tiny values, every int at odd values. Nothing but finite colours in 0..1
 // with alpha 1 may come out.
