@@ -270,6 +270,22 @@ vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueI
     return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
+// ---- temporal filters ------------------------------------------------------
+// Each mixes the previous frame of the block (read at `at`) into the
+// feedback: weight = amount - resonance, where amount pulls towards the past
+// and resonance pushes the change since then back in, giving trails and
+// ringing. They differ in where they read. Filter 1 reads where the pixel
+// stands, so its trails stay in place while the feedback moves on. Filter 2
+// reads one step further along the feedback's motion: the pixel reflected
+// away from the point the geometry reads (2 p - geometry point), so its
+// echoes run ahead of the motion, outwards in a zoom and onwards in a turn.
+// Both show at the default delay of 1, where the geometry reads that same
+// previous frame: a filter reading where the geometry reads would change
+// nothing there.
+vec3 temporalFilter(vec3 feedback, sampler2D previous, vec2 at, float weight) {
+    return clamp(feedback + weight * (texture(previous, at).rgb - feedback), 0.0, 1.0);
+}
+
 // ---- key and mix -------------------------------------------------------------
 
 // Results outside 0..1: 0 clamp, 1 wrap (fractional part), 2 foldover (reflect).
@@ -324,14 +340,12 @@ void main() {
                               channelKey);
 
     // The feedback layer: the delayed frame through the fb1 geometry, filters
-    // and colour, then the two temporal filters against the previous frame:
-    // the first at the same pixel, the second where the geometry reads, so
-    // its trails follow the feedback's motion.
+    // and colour, then the two temporal filters against the previous frame.
     vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow);
     vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz), fbColour0, fbColour1,
                                    fbColour2, fb1PosterizeSwitch, fb1HueInvert, fb1SaturationInvert, fb1BrightInvert);
-    feedback = clamp(feedback + fbFilter.w * (texture(fb1TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
-    feedback = clamp(feedback + fbExtra.y * (texture(fb1TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
+    feedback = temporalFilter(feedback, fb1TemporalFilter, coords.xy, fbFilter.w);
+    feedback = temporalFilter(feedback, fb1TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbExtra.y);
 
     float keyDistance;
     vec3 result = keyAndMix(channels, feedback, fbKey, keyEdges.zw, fbMix, fb1KeyOrder, fb1MixType, fb1MixOverflow,

@@ -231,6 +231,22 @@ vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueI
     return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
+// ---- temporal filters ------------------------------------------------------
+// Each mixes the previous frame of the block (read at `at`) into the
+// feedback: weight = amount - resonance, where amount pulls towards the past
+// and resonance pushes the change since then back in, giving trails and
+// ringing. They differ in where they read. Filter 1 reads where the pixel
+// stands, so its trails stay in place while the feedback moves on. Filter 2
+// reads one step further along the feedback's motion: the pixel reflected
+// away from the point the geometry reads (2 p - geometry point), so its
+// echoes run ahead of the motion, outwards in a zoom and onwards in a turn.
+// Both show at the default delay of 1, where the geometry reads that same
+// previous frame: a filter reading where the geometry reads would change
+// nothing there.
+vec3 temporalFilter(vec3 feedback, sampler2D previous, vec2 at, float weight) {
+    return clamp(feedback + weight * (texture(previous, at).rgb - feedback), 0.0, 1.0);
+}
+
 // ---- key and mix -------------------------------------------------------------
 
 // Results outside 0..1: 0 clamp, 1 wrap (fractional part), 2 foldover (reflect).
@@ -294,14 +310,12 @@ void main() {
                           block2InputRGBInvert, block2InputSolarize);
 
     // The feedback layer: the delayed frame through the fb2 geometry, filters
-    // and colour, then the two temporal filters against the previous frame:
-    // the first at the same pixel, the second where the geometry reads, so
-    // its trails follow the feedback's motion.
+    // and colour, then the two temporal filters against the previous frame.
     vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow);
     vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz), fbColour0, fbColour1,
                                    fbColour2, fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
-    feedback = clamp(feedback + fbFilter.w * (texture(fb2TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
-    feedback = clamp(feedback + fbExtra.x * (texture(fb2TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
+    feedback = temporalFilter(feedback, fb2TemporalFilter, coords.xy, fbFilter.w);
+    feedback = temporalFilter(feedback, fb2TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbExtra.x);
 
     vec4 key0, weights;
     vec2 edge;

@@ -546,6 +546,12 @@ float largestDifference(const Picture& a, const Picture& b) {
     return most;
 }
 
+float meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::fabs(a.px[i] - b.px[i]);
+    return static_cast<float>(sum / static_cast<double>(a.px.size()));
+}
+
 class ShaderLoops : public ShaderPasses {
 protected:
     // Pass 1 as the engine runs it at a delay of 1: each frame's output,
@@ -603,6 +609,24 @@ TEST_F(ShaderLoops, BoostedFeedbackStillBuildsUp) {
     EXPECT_GT(c.r, 0.8f * dim.r) << "the loop builds to the channel's brightness";
     EXPECT_LT(c.r, dim.r + kStep);
     EXPECT_GT((c.r - c.b) / c.r, (dim.r - dim.b) / dim.r + 0.05f) << "boost raises the saturation";
+}
+
+// At a delay of 1 the previous frame is the delayed frame the geometry
+// reads. Temporal filter 2 must still show, and differ from filter 1.
+TEST_F(ShaderLoops, SecondTemporalFilterShowsAtDelayOne) {
+    auto card = texture(testCard);
+    auto black = texture(solid(0, 0, 0));
+    gui.fb1MixAndKey.values[0] = 0.5f;  // all feedback
+    gui.fb1Geo1.values[2] = 0.5f;       // zoom 1.25
+    const Picture none = run(0, *black, nullptr, card.get(), card.get());
+    gui.fb1Filters.values[6] = 0.25f;   // temporal filter 2, amount 0.5
+    const Picture second = run(0, *black, nullptr, card.get(), card.get());
+    gui.fb1Filters.values[6] = 0.0f;
+    gui.fb1Filters.values[4] = 0.25f;   // temporal filter 1, amount 0.5
+    const Picture first = run(0, *black, nullptr, card.get(), card.get());
+    EXPECT_GT(meanDifference(second, none), 0.02f) << "filter 2 changes the picture";
+    EXPECT_GT(meanDifference(second, first), 0.02f) << "filter 2 differs from filter 1";
+    EXPECT_GT(meanDifference(first, none), 0.02f) << "filter 1 changes the picture";
 }
 
 // Extreme uniforms: every float of every pass at infinities, NaN, huge and
