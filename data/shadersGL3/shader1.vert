@@ -168,13 +168,21 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: the radii along the diagonals in processing pixels and
-// the amounts; boost as a saturation gain (0 turns the picture grey).
+// Blur and sharpen share one smooth local average: blur mixes towards it and
+// sharpen pushes away from it, so the picture moves towards it by blur -
+// sharpen (amounts.x). Its radius (radii.x, in processing pixels) is the
+// blur radius, the sharpen radius, or their mean weighted by the amounts
+// when both are on. Boost: a saturation gain (amounts.z; 0 turns the picture
+// grey).
 void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
              out vec2 radii, out vec3 amounts) {
-    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
-                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
-    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), max(1.0 + bounded(boost, 16.0), 0.0));
+    float b = bounded(blurAmount, 16.0);
+    float s = bounded(sharpenAmount, 16.0);
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float w = abs(b) + abs(s);
+    radii = vec2((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, 0.0);
+    amounts = vec3(b - s, 0.0, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
 // Posterize: the level count rounded to a whole number, at least 2 (black

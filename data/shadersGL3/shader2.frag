@@ -168,22 +168,27 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// Two taps for each filter at its radius, on opposite sides of the pixel:
-// blur mixes towards their mean, sharpen adds amount x (pixel - their mean).
-// Blur reads along one diagonal and sharpen along the other, and the
-// diagonals swap from one pixel to the next, so the filters act evenly in
-// every direction and repeated passes (feedback) do not smear one way.
-// texel: one processing pixel in the texture's units; radii: the blur and
-// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost's
-// saturation gain.
+// The smooth local average about uv: eight taps over a square of half-width
+// 7/8 of the radius (spread: the radius in texture units per axis), one in
+// each row and each column of an 8 x 8 grid. An edge in any direction meets
+// the taps one at a time and blurs into an even ramp, never into a few offset
+// copies, and every pixel reads the same pattern. Eight reads at any radius.
+vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
+    const vec2 taps[8] = vec2[8](vec2(-7.0, -1.0), vec2(-5.0, 5.0), vec2(-3.0, -7.0), vec2(-1.0, 1.0),
+                                 vec2(1.0, 7.0), vec2(3.0, -5.0), vec2(5.0, 3.0), vec2(7.0, -3.0));
+    vec2 unit = spread * 0.125;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
+    return sum * 0.125;
+}
+
+// Blur and sharpen: the picture moved towards the local average by
+// amounts.x (blur - sharpen), then boost's saturation gain (amounts.z).
+// texel: one processing pixel in the texture's units; radii.x: the average's
+// radius in processing pixels.
 vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
-    float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
-    vec2 ob = (texel * radii.x) * vec2(1.0, turn);
-    vec2 os = (texel * radii.y) * vec2(-turn, 1.0);
     vec3 c0 = texture(t, uv).rgb;
-    vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
-    vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
-    vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
+    vec3 c = c0 + amounts.x * (localAverage(t, uv, texel * radii.x) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), amounts.z);
 }
 

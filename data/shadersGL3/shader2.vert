@@ -62,12 +62,13 @@ in vec2 texcoord;
 out vec4 coords;
 
 // Per layer: the geometry (geoA, geoB, geoC.xy: see geometry()), the blur
-// and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz).
-// The input: its fit to its own pixels, the HSB attenuation and posterize
-// levels (colour.w, negative when the input has no picture) and inverse
-// (filter.w). The feedback: HSB offset and hue shaper (colour0), attenuation
-// and levels (colour1), power map and inverse (colour2), the temporal
-// filters (filter.w, extra.x), and one over the processing size (extra.yz).
+// and sharpen average's radius (geoC.z), the filters' weight and the boost
+// (filter.x and filter.z: see filters()). The input: its fit to its own
+// pixels, the HSB attenuation and posterize levels (colour.w, negative when
+// the input has no picture). The feedback: HSB offset and hue shaper
+// (colour0), attenuation and levels (colour1), power map (colour2), the
+// temporal filters (filter.w, extra.x), and one over the processing size
+// (extra.yz).
 // The key and mix are worked out in the fragment program.
 flat out vec4 inGeoA, inGeoB, inGeoC, inFilter, inFit, inColour;
 flat out vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2, fbExtra;
@@ -130,13 +131,21 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: the radii along the diagonals in processing pixels and
-// the amounts; boost as a saturation gain (0 turns the picture grey).
+// Blur and sharpen share one smooth local average: blur mixes towards it and
+// sharpen pushes away from it, so the picture moves towards it by blur -
+// sharpen (amounts.x). Its radius (radii.x, in processing pixels) is the
+// blur radius, the sharpen radius, or their mean weighted by the amounts
+// when both are on. Boost: a saturation gain (amounts.z; 0 turns the picture
+// grey).
 void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
              out vec2 radii, out vec3 amounts) {
-    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
-                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
-    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), max(1.0 + bounded(boost, 16.0), 0.0));
+    float b = bounded(blurAmount, 16.0);
+    float s = bounded(sharpenAmount, 16.0);
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float w = abs(b) + abs(s);
+    radii = vec2((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, 0.0);
+    amounts = vec3(b - s, 0.0, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
 // Posterize: the level count rounded to a whole number, at least 2 (black

@@ -629,6 +629,65 @@ TEST_F(ShaderLoops, SecondTemporalFilterShowsAtDelayOne) {
     EXPECT_GT(meanDifference(first, none), 0.02f) << "filter 1 changes the picture";
 }
 
+// The red channel of one row, left to right, or of one column, top to bottom.
+std::vector<float> profile(const Picture& p, bool across, int at) {
+    std::vector<float> v;
+    for (int i = 0; i < (across ? W : H); ++i) v.push_back(across ? p.at(i, at).r : p.at(at, i).r);
+    return v;
+}
+
+// An edge blurred at the widest radius: a smooth ramp, the same on every row
+// (no pattern that changes from pixel to pixel), rising without a step that
+// would be the edge of an offset copy.
+TEST_F(ShaderPasses, BlurAtTheWidestRadiusIsOneSmoothRamp) {
+    for (bool across : {true, false}) {
+        SCOPED_TRACE(across ? "vertical edge" : "horizontal edge");
+        auto edge = texture([across](int x, int y) {
+            const bool lit = across ? x >= W / 2 : y >= H / 2;
+            return lit ? Colour{1, 1, 1} : Colour{0, 0, 0};
+        });
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[10] = 1.0f;  // blur amount 1
+        gui.ch1Adjust.values[11] = 1.0f;  // the widest radius
+        const Picture p = run(0, *edge);
+        const std::vector<float> first = profile(p, across, across ? 2 : 2);
+        int ramp = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GE(first[i], first[i - 1] - kStep) << "monotone at " << i;
+                EXPECT_LE(first[i] - first[i - 1], 0.2f) << "a step at " << i;
+            }
+            if (first[i] > 0.05f && first[i] < 0.95f) ++ramp;
+        }
+        EXPECT_GE(ramp, 10) << "the edge spreads over the radius";
+        for (int line = 3; line < (across ? H : W) - 3; ++line) {
+            const std::vector<float> other = profile(p, across, line);
+            for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(other[i], first[i], kStep) << line << " " << i;
+        }
+    }
+}
+
+// Sharpen at the widest radius reads the same neighbourhood: the same on
+// every row, and away from the edge's own pixels no sudden step.
+TEST_F(ShaderPasses, SharpenAtTheWidestRadiusIsTheSameOnEveryRow) {
+    auto edge = texture([](int x, int) { return x < W / 2 ? Colour{0.3f, 0.3f, 0.3f} : Colour{0.6f, 0.6f, 0.6f}; });
+    gui.ch1Adjust.values[12] = 0.5f;  // sharpen amount 0.5
+    gui.ch1Adjust.values[13] = 1.0f;  // the widest radius
+    const Picture p = run(0, *edge);
+    const std::vector<float> first = profile(p, true, 2);
+    EXPECT_LT(first[W / 2 - 1], 0.3f - 0.03f);
+    EXPECT_GT(first[W / 2], 0.6f + 0.03f);
+    for (int x = 1; x < W; ++x) {
+        if (x != W / 2) {
+            EXPECT_LE(std::fabs(first[x] - first[x - 1]), 0.05f) << x;
+        }
+    }
+    for (int y = 3; y < H - 3; ++y) {
+        const std::vector<float> other = profile(p, true, y);
+        for (int x = 0; x < W; ++x) EXPECT_NEAR(other[x], first[x], kStep) << y << " " << x;
+    }
+}
+
 // Extreme uniforms: every float of every pass at infinities, NaN, huge and
 // tiny values, every int at odd values. Nothing but finite colours in 0..1
 // with alpha 1 may come out.
