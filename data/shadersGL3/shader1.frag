@@ -117,19 +117,24 @@ uniform float fb1TemporalFilter2Resonance;
 uniform float fb1FiltersBoost;
 
 in vec4 coords;
-flat in vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Filter, ch1Fit, ch1Colour;
-flat in vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Filter, ch2Fit, ch2Colour;
-flat in vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2;
-flat in vec4 ch2Key, ch2Mix, fbKey, fbMix, fbOutline, keyEdges, fbExtra;
+flat in vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Fit;
+flat in vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Fit;
+flat in vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter;
+flat in vec4 amounts;
+flat in vec2 texel;
 out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
 // Uniforms can hold anything a preset or a mutation leaves behind; the
-// vertex program has bounded them. Only the written colour is checked here.
+// vertex program has bounded what it hands over, the colour, key and outline
+// controls are bounded where they are read, and the written colour is
+// checked last.
+float finite1(float x) { return (abs(x) <= 1.0e30) ? x : 0.0; }
 vec3 finite3(vec3 v) {
     return vec3((abs(v.x) <= 1.0e30) ? v.x : 0.0, (abs(v.y) <= 1.0e30) ? v.y : 0.0, (abs(v.z) <= 1.0e30) ? v.z : 0.0);
 }
+vec4 finite4(vec4 v) { return vec4(finite3(v.xyz), finite1(v.w)); }
 
 // The software renderer runs both sides of every branch, even on uniforms,
 // so everything below is written as straight-line maths and selects: the
@@ -221,14 +226,13 @@ vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
     return sum * 0.125;
 }
 
-// Blur and sharpen: the picture moved towards the local average by
-// amounts.x (blur - sharpen), then boost's saturation gain (amounts.z).
-// texel: one processing pixel in the texture's units; radii.x: the average's
-// radius in processing pixels.
-vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
+// Blur and sharpen: the picture moved towards the local average of radius
+// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
+// boost's saturation gain.
+vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + amounts.x * (localAverage(t, uv, texel * radii.x) - c0);
-    return saturationGain(clamp(c, 0.0, 1.0), amounts.z);
+    vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -326,37 +330,67 @@ vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec2 edge, vec4 w, int order, int type
     return (edge.y > 0.5) ? keyed : a;
 }
 
+// The key colour and threshold, the edge's slope (1e30: hard) and whether
+// the layer is on, and the mix weights for keyAndMix. A handful of selects
+// per pixel; the vertex program's outputs are kept for what costs more.
+void keyControls(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
+                 out vec2 edge, out vec4 weights) {
+    float t = clamp(finite1(threshold), -16.0, 16.0);
+    float s = min(abs(finite1(soft)), 16.0);
+    float m = clamp(finite1(amount), -1.0e4, 1.0e4);
+    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
+    edge = vec2((s > 1.0e-4) ? 1.0 / max(s, 1.0e-4) : 1.0e30, (m != 0.0 || t > 0.0) ? 1.0 : 0.0);
+    weights = (type == 1) ? vec4(1.0, m, 0.0, 0.0)
+            : (type == 2) ? vec4(1.0, -m, 0.0, 0.0)
+            : (type == 3) ? vec4(1.0 - m, 0.0, m, 0.0)
+            : (type == 4) ? vec4(1.0, 0.0, 0.0, m)
+                          : vec4(1.0 - m, m, 0.0, 0.0);
+}
+
+// The key's edge drawn in the outline colour, its alpha the strength: none
+// when the outline is off or the feedback layer is (on: 0 or 1). The edge is
+// where the key distance lies within the outline's width of the threshold.
+vec3 keyOutline(vec3 c, float keyDistance, float threshold, float on) {
+    vec4 colour = clamp(finite4(fb1KeyOutlineColor), 0.0, 1.0);
+    float strength = (fb1KeyOutlineSwitch != 0) ? colour.a * on : 0.0;
+    float edge = 1.0 - step(min(abs(finite1(fb1KeyOutlineThick)), 2.0), abs(keyDistance - threshold));
+    return mix(c, colour.rgb, edge * strength);
+}
+
 void main() {
     // The channels: geometry, fitted to their own pixels, filters, colour.
     // A channel without a picture has negative posterize levels.
-    vec2 texel = fbExtra.zw;
     vec2 ch1Uv = geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow);
-    vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Fit.xy * texel, ch1GeoC.zw, ch1Filter.xyz);
-    ch1 = ((ch1Colour.w > 0.0) ? 1.0 : 0.0) *
-          adjustColour(ch1, vec4(ch1Colour.xyz, abs(ch1Colour.w)), ch1PosterizeSwitch, ch1HueInvert,
-                       ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
+    vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
+    ch1 = ((ch1GeoC.w > 0.0) ? 1.0 : 0.0) *
+          adjustColour(ch1, vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), abs(ch1GeoC.w)), ch1PosterizeSwitch,
+                       ch1HueInvert, ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
     vec2 ch2Uv = geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow);
-    vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Fit.xy * texel, ch2GeoC.zw, ch2Filter.xyz);
-    ch2 = ((ch2Colour.w > 0.0) ? 1.0 : 0.0) *
-          adjustColour(ch2, vec4(ch2Colour.xyz, abs(ch2Colour.w)), ch2PosterizeSwitch, ch2HueInvert,
-                       ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
-    float channelKey;
-    vec3 channels = keyAndMix(ch1, ch2, ch2Key, keyEdges.xy, ch2Mix, ch2KeyOrder, ch2MixType, ch2MixOverflow,
-                              channelKey);
+    vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
+    ch2 = ((ch2GeoC.w > 0.0) ? 1.0 : 0.0) *
+          adjustColour(ch2, vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), abs(ch2GeoC.w)), ch2PosterizeSwitch,
+                       ch2HueInvert, ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
+    vec4 key0, weights;
+    vec2 edge;
+    keyControls(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, key0, edge, weights);
+    float keyDistance;
+    vec3 channels = keyAndMix(ch1, ch2, key0, edge, weights, ch2KeyOrder, ch2MixType, ch2MixOverflow, keyDistance);
 
     // The feedback layer: the delayed frame through the fb1 geometry, filters
     // and colour, then the two temporal filters against the previous frame.
     vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow);
-    vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz), fbColour0, fbColour1,
-                                   fbColour2, fb1PosterizeSwitch, fb1HueInvert, fb1SaturationInvert, fb1BrightInvert);
-    feedback = temporalFilter(feedback, fb1TemporalFilter, coords.xy, fbFilter.w);
-    feedback = temporalFilter(feedback, fb1TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbExtra.y);
+    vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.y);
+    feedback = feedbackColour(feedback, vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4),
+                                             clamp(finite1(fb1HueShaper), -1.0e4, 1.0e4) / TAU),
+                              vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbGeoC.w),
+                              vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), 0.0), fb1PosterizeSwitch, fb1HueInvert,
+                              fb1SaturationInvert, fb1BrightInvert);
+    feedback = temporalFilter(feedback, fb1TemporalFilter, coords.xy, fbFilter.z);
+    feedback = temporalFilter(feedback, fb1TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbFilter.w);
 
-    float keyDistance;
-    vec3 result = keyAndMix(channels, feedback, fbKey, keyEdges.zw, fbMix, fb1KeyOrder, fb1MixType, fb1MixOverflow,
+    keyControls(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, key0, edge, weights);
+    vec3 result = keyAndMix(channels, feedback, key0, edge, weights, fb1KeyOrder, fb1MixType, fb1MixOverflow,
                             keyDistance);
-    // The key's edge drawn in the outline colour.
-    float edge = 1.0 - step(fbExtra.x, abs(keyDistance - fbKey.w));
-    result = mix(result, fbOutline.rgb, edge * fbOutline.a);
+    result = keyOutline(result, keyDistance, key0.w, edge.y);
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

@@ -182,14 +182,13 @@ vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
     return sum * 0.125;
 }
 
-// Blur and sharpen: the picture moved towards the local average by
-// amounts.x (blur - sharpen), then boost's saturation gain (amounts.z).
-// texel: one processing pixel in the texture's units; radii.x: the average's
-// radius in processing pixels.
-vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
+// Blur and sharpen: the picture moved towards the local average of radius
+// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
+// boost's saturation gain.
+vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + amounts.x * (localAverage(t, uv, texel * radii.x) - c0);
-    return saturationGain(clamp(c, 0.0, 1.0), amounts.z);
+    vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -308,7 +307,8 @@ void main() {
     // The block-2 input: geometry, fitted to its own pixels, filters, colour.
     vec2 texel = fbExtra.yz;
     vec2 inUv = geometry(coords.zw, inGeoA, inGeoB, inGeoC.xy, block2InputGeoOverflow);
-    vec3 source = filtered(block2InputTex, inUv * inFit.xy + inFit.zw, inFit.xy * texel, inGeoC.zw, inFilter.xyz);
+    vec3 source = filtered(block2InputTex, inUv * inFit.xy + inFit.zw, inFit.xy * texel * inGeoC.z, inFilter.x,
+                           inFilter.z);
     source = ((inColour.w > 0.0) ? 1.0 : 0.0) *
              adjustColour(source, vec4(inColour.xyz, abs(inColour.w)), block2InputPosterizeSwitch,
                           block2InputHueInvert, block2InputSaturationInvert, block2InputBrightInvert,
@@ -317,7 +317,7 @@ void main() {
     // The feedback layer: the delayed frame through the fb2 geometry, filters
     // and colour, then the two temporal filters against the previous frame.
     vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow);
-    vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz), fbColour0, fbColour1,
+    vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.z), fbColour0, fbColour1,
                                    fbColour2, fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
     feedback = temporalFilter(feedback, fb2TemporalFilter, coords.xy, fbFilter.w);
     feedback = temporalFilter(feedback, fb2TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbExtra.x);

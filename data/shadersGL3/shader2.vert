@@ -133,19 +133,16 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
 
 // Blur and sharpen share one smooth local average: blur mixes towards it and
 // sharpen pushes away from it, so the picture moves towards it by blur -
-// sharpen (amounts.x). Its radius (radii.x, in processing pixels) is the
-// blur radius, the sharpen radius, or their mean weighted by the amounts
-// when both are on. Boost: a saturation gain (amounts.z; 0 turns the picture
-// grey).
-void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
-             out vec2 radii, out vec3 amounts) {
+// sharpen (the weight, y). Its radius (x, in processing pixels) is the blur
+// radius, the sharpen radius, or their mean weighted by the amounts when both
+// are on. Boost: a saturation gain (z; 0 turns the picture grey).
+vec3 filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost) {
     float b = bounded(blurAmount, 16.0);
     float s = bounded(sharpenAmount, 16.0);
     float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
     float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
     float w = abs(b) + abs(s);
-    radii = vec2((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, 0.0);
-    amounts = vec3(b - s, 0.0, max(1.0 + bounded(boost, 16.0), 0.0));
+    return vec3((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, b - s, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
 // Posterize: the level count rounded to a whole number, at least 2 (black
@@ -181,28 +178,27 @@ void main() {
     vec2 centre = 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
-    vec2 turn, radii;
-    vec3 amounts;
+    vec2 turn;
     geometry(dim, centre, block2InputXYDisplace, block2InputZDisplace, block2InputRotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              block2InputKaleidoscopeAmount, block2InputKaleidoscopeSlice, block2InputHMirror, block2InputVMirror,
              block2InputHFlip, block2InputVFlip, inGeoA, inGeoB, turn);
     bool inPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit);
-    filters(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount, block2InputSharpenRadius,
-            block2InputFiltersBoost, radii, amounts);
+    vec3 inFilters = filters(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount,
+                             block2InputSharpenRadius, block2InputFiltersBoost);
     float inLevels = posterizeLevels(block2InputPosterize, block2InputPosterizeInvert);
-    inGeoC = vec4(turn, radii);
-    inFilter = vec4(amounts, 0.0);
+    inGeoC = vec4(turn, inFilters.x, 0.0);
+    inFilter = vec4(inFilters.y, 0.0, inFilters.z, 0.0);
     inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inPicture ? inLevels : -inLevels);
 
     geometry(dim, centre, fb2XYDisplace, fb2ZDisplace, fb2Rotate, fb2ShearMatrix, fb2RotateMode,
              fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip, fb2VFlip, fbGeoA, fbGeoB,
              turn);
-    filters(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost, radii, amounts);
+    vec3 fbFilters = filters(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost);
     float fbLevels = posterizeLevels(fb2Posterize, fb2PosterizeInvert);
     vec4 temporal = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
                                     fb2TemporalFilter2Resonance);
-    fbGeoC = vec4(turn, radii);
-    fbFilter = vec4(amounts, temporal.x);
+    fbGeoC = vec4(turn, fbFilters.x, 0.0);
+    fbFilter = vec4(fbFilters.y, 0.0, fbFilters.z, temporal.x);
     fbColour0 = vec4(clamp(finite3(fb2HSBOffset), -1.0e4, 1.0e4), bounded(fb2HueShaper, 1.0e4) / TAU);
     fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels);
     fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), 0.0);

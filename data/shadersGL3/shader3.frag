@@ -185,14 +185,13 @@ vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
     return sum * 0.125;
 }
 
-// Blur and sharpen: the picture moved towards the local average by
-// amounts.x (blur - sharpen), then boost's saturation gain (amounts.z).
-// texel: one processing pixel in the texture's units; radii.x: the average's
-// radius in processing pixels.
-vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
+// Blur and sharpen: the picture moved towards the local average of radius
+// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
+// boost's saturation gain.
+vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + amounts.x * (localAverage(t, uv, texel * radii.x) - c0);
-    return saturationGain(clamp(c, 0.0, 1.0), amounts.z);
+    vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -333,10 +332,10 @@ vec3 matrixMixer(vec3 fg, vec3 bg, vec3 red, vec3 green, vec3 blue, int type, in
 void main() {
     vec2 texel = vec2(mxRed.w, mxGreen.w);
     vec2 b1Uv = geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow);
-    vec3 block1 = filtered(block1Output, b1Uv, texel, b1GeoC.zw, b1Filter.xyz);
+    vec3 block1 = filtered(block1Output, b1Uv, texel * b1GeoC.z, b1Filter.x, b1Filter.z);
     block1 = (block1ColorizeSwitch != 0) ? colorize(block1, b1Filter.w, b1Bands) : block1;
     vec2 b2Uv = geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow);
-    vec3 block2 = filtered(block2Output, b2Uv, texel, b2GeoC.zw, b2Filter.xyz);
+    vec3 block2 = filtered(block2Output, b2Uv, texel * b2GeoC.z, b2Filter.x, b2Filter.z);
     block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Filter.w, b2Bands) : block2;
 
     vec3 result = matrixMixer(block1, block2, mxRed.xyz, mxGreen.xyz, mxBlue.xyz, matrixMixType, matrixMixOverflow);

@@ -136,19 +136,16 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
 
 // Blur and sharpen share one smooth local average: blur mixes towards it and
 // sharpen pushes away from it, so the picture moves towards it by blur -
-// sharpen (amounts.x). Its radius (radii.x, in processing pixels) is the
-// blur radius, the sharpen radius, or their mean weighted by the amounts
-// when both are on. Boost: a saturation gain (amounts.z; 0 turns the picture
-// grey).
-void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
-             out vec2 radii, out vec3 amounts) {
+// sharpen (the weight, y). Its radius (x, in processing pixels) is the blur
+// radius, the sharpen radius, or their mean weighted by the amounts when both
+// are on. Boost: a saturation gain (z; 0 turns the picture grey).
+vec3 filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost) {
     float b = bounded(blurAmount, 16.0);
     float s = bounded(sharpenAmount, 16.0);
     float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
     float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
     float w = abs(b) + abs(s);
-    radii = vec2((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, 0.0);
-    amounts = vec3(b - s, 0.0, max(1.0 + bounded(boost, 16.0), 0.0));
+    return vec3((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, b - s, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
 vec3 hsb2rgb(vec3 c) {
@@ -174,15 +171,13 @@ void main() {
                                                                                                     : 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
-    vec2 turn, radii;
-    vec3 amounts;
+    vec2 turn;
     geometry(dim, centre, block1XYDisplace, block1ZDisplace, block1Rotate, block1ShearMatrix, block1RotateMode,
              block1KaleidoscopeAmount, block1KaleidoscopeSlice, block1HMirror, block1VMirror, block1HFlip, block1VFlip,
              b1GeoA, b1GeoB, turn);
-    filters(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, block1FiltersBoost, radii,
-            amounts);
-    b1GeoC = vec4(turn, radii);
-    b1Filter = vec4(amounts, bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB));
+    vec3 f = filters(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, block1FiltersBoost);
+    b1GeoC = vec4(turn, f.x, 0.0);
+    b1Filter = vec4(f.y, 0.0, f.z, bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB));
     b1Bands = vec4(bandColour(block1ColorizeBand2, block1ColorizeHSB_RGB),
                    bandColour(block1ColorizeBand3, block1ColorizeHSB_RGB),
                    bandColour(block1ColorizeBand4, block1ColorizeHSB_RGB),
@@ -191,10 +186,9 @@ void main() {
     geometry(dim, centre, block2XYDisplace, block2ZDisplace, block2Rotate, block2ShearMatrix, block2RotateMode,
              block2KaleidoscopeAmount, block2KaleidoscopeSlice, block2HMirror, block2VMirror, block2HFlip, block2VFlip,
              b2GeoA, b2GeoB, turn);
-    filters(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, block2FiltersBoost, radii,
-            amounts);
-    b2GeoC = vec4(turn, radii);
-    b2Filter = vec4(amounts, bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB));
+    f = filters(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, block2FiltersBoost);
+    b2GeoC = vec4(turn, f.x, 0.0);
+    b2Filter = vec4(f.y, 0.0, f.z, bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB));
     b2Bands = vec4(bandColour(block2ColorizeBand2, block2ColorizeHSB_RGB),
                    bandColour(block2ColorizeBand3, block2ColorizeHSB_RGB),
                    bandColour(block2ColorizeBand4, block2ColorizeHSB_RGB),
