@@ -99,20 +99,6 @@ vec3 finite3(vec3 v) {
 // so everything below is written as straight-line maths and selects: the
 // cost of a program is the sum of all it contains.
 
-// Hue in 0..1 from whichever of red, green and blue is largest.
-vec3 rgb2hsb(vec3 c) {
-    float most = max(c.r, max(c.g, c.b));
-    float d = most - min(c.r, min(c.g, c.b));
-    vec3 h = vec3(c.g - c.b, c.b - c.r, c.r - c.g) / (6.0 * d + 1.0e-10) + vec3(0.0, 1.0 / 3.0, 2.0 / 3.0);
-    return vec3(fract((most == c.r) ? h.x : (most == c.g) ? h.y : h.z), d / (most + 1.0e-10), most);
-}
-
-// Any hue (the circle wraps); saturation and brightness in 0..1.
-vec3 hsb2rgb(vec3 c) {
-    vec3 p = abs(fract(c.xxx + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
-    return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
-}
-
 // ---- geometry ------------------------------------------------------------
 // Per-pixel trigonometry is slow on the software renderer: the kaleidoscope
 // uses short polynomials instead (angle error below 1e-5 radians).
@@ -192,50 +178,6 @@ vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
     vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
-}
-
-// ---- colour ----------------------------------------------------------------
-
-// Each component (in 0..1) to one of n levels spread evenly from 0 to 1, by
-// bins of width 1 / n. A value on a level stays on it and 0 and 1 keep their
-// place, so posterizing twice changes nothing and a feedback loop holds its
-// levels instead of losing one on every trip.
-vec3 posterize(vec3 x, float n, int on) {
-    return (on != 0) ? min(floor(x * n), n - 1.0) / (n - 1.0) : x;
-}
-
-vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert) {
-    return vec3((hueInvert != 0) ? fract(hsb.x + 0.5) : hsb.x, (saturationInvert != 0) ? 1.0 - hsb.y : hsb.y,
-                (brightInvert != 0) ? 1.0 - hsb.z : hsb.z);
-}
-
-// Channel and block-2 input colour: HSB attenuate (colour.xyz), posterize
-// (levels colour.w), the HSB inverts, then RGB invert and solarize.
-vec3 adjustColour(vec3 c, vec4 colour, int posterizeOn, int hueInvert, int saturationInvert,
-                  int brightInvert, int rgbInvert, int solarize) {
-    vec3 hsb = rgb2hsb(c) * colour.xyz;
-    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, posterizeOn);
-    c = hsb2rgb(hsbInverts(hsb, hueInvert, saturationInvert, brightInvert));
-    c = (rgbInvert != 0) ? 1.0 - c : c;
-    return (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
-}
-
-// sin(2 pi h) for h in 0..1 to within 0.1%.
-float sineTurn(float h) {
-    float t = h - 0.5;
-    float p = 8.0 * t * (1.0 - 2.0 * abs(t));
-    return -p * (0.775 + 0.225 * abs(p));
-}
-
-// Feedback colour: HSB offset (c0.xyz), attenuate (c1.xyz), power map
-// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w) and
-// the HSB inverts.
-vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueInvert, int saturationInvert,
-                    int brightInvert) {
-    vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
-    hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
-    hsb.x = fract(hsb.x + c0.w * sineTurn(hsb.x));
-    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
 // ---- key and mix -------------------------------------------------------------
