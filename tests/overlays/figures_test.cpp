@@ -256,6 +256,74 @@ TEST_F(FigureTest, SeptagramDotsAndColoursOfOneStep) {
     EXPECT_EQ(colors[3].color, ofColor::fromHsb(float(255 - b), float(satB), 200));
 }
 
+// Both dots on their way from point 0, worked by hand at 640 x 480:
+//   r = 0.25 x 480 = 120. Dot A aims at heptagon point 3 next:
+//     120 x (cos 6pi/7, sin 6pi/7) = 120 x (-0.900969, 0.433884) = (-108.1163, 52.0660);
+//   dot B at point 2: 120 x (cos 4pi/7, sin 4pi/7) = 120 x (-0.222521, 0.974928) = (-26.7025, 116.9913).
+//   Call 1: progress 0, both sit on their first target (120, 0): no progress, next target.
+//   Call 2: a lerp by 0 keeps them at (120, 0), now away from the target:
+//     progress A 0.002, progress B 0.00125.
+//   Call 3: A = (120 + 0.002 x (-108.1163 - 120), 0 + 0.002 x 52.0660) = (119.5438, 0.1041)
+//           B = (120 + 0.00125 x (-26.7025 - 120), 0 + 0.00125 x 116.9913) = (119.8166, 0.1462)
+//     progress A 0.004, B 0.0025.
+//   Call 4: A = (119.5438 + 0.004 x (-108.1163 - 119.5438), 0.1041 + 0.004 x (52.0660 - 0.1041))
+//             = (119.5438 - 0.9106, 0.1041 + 0.2078) = (118.6331, 0.3120)
+//           B = (119.8166 + 0.0025 x (-26.7025 - 119.8166), 0.1462 + 0.0025 x (116.9913 - 0.1462))
+//             = (119.8166 - 0.3663, 0.1462 + 0.2921) = (119.4503, 0.4384)
+//     progress A 0.006, B 0.00375.
+// Colours of call 3: p0 = 3 x 0.021257 = 0.063771, p1 = 3 x 0.083713 = 0.251139,
+// p2 = 3 x 0.00612374 = 0.01837122, p3 = 0.000125 x (p0 sin(1e-5 p1) - p1 sin(1e-5 p0)) ~ -2e-23 (nil).
+//   hue a = 63 sin 0.063771 + 127 + 63 cos 0.251139 = 63 x 0.063728 + 127 + 63 x 0.968630 = 192.0385
+//   saturation A = 63 cos 0.01837122 + 190 = 63 x 0.999831 + 190 = 252.9894
+//   hue b = 63 sin 0.251139 + 127 - 63 cos 0.063771 = 63 x 0.248507 + 127 - 63 x 0.997967 = 79.7840
+//   saturation B = 63 cos(0.01837122 - 0.063771) + 190 = 63 x 0.998970 + 190 = 252.9351
+TEST_F(FigureTest, SeptagramDotsMoveAtTheirOwnSpeeds) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    kit::DrawRecorder rec;
+    for (int call = 0; call < 4; ++call) o.drawSeptagram();
+
+    EXPECT_NEAR(o.septagramPhase[0], 0.085028, 1e-6);  // 4 x 0.021257
+    EXPECT_NEAR(o.septagramPhase[1], 0.334852, 1e-6);  // 4 x 0.083713
+    EXPECT_NEAR(o.septagramPhase[2], 0.02449496, 1e-7);  // 4 x 0.00612374
+    EXPECT_NEAR(o.septagramPhase[3], 0.0, 1e-20);
+
+    // Four circles per call: A, A's inner one, B, B's inner one.
+    const auto dots = rec.ellipses();
+    ASSERT_EQ(dots.size(), 16u);
+    struct Centre {
+        int circle;
+        double x, y;
+    };
+    for (const Centre& c : {Centre{8, 119.5438, 0.1041}, Centre{9, 119.5438, 0.1041}, Centre{10, 119.8166, 0.1462},
+                            Centre{11, 119.8166, 0.1462}, Centre{12, 118.6331, 0.3120}, Centre{14, 119.4503, 0.4384}}) {
+        SCOPED_TRACE(c.circle);
+        EXPECT_NEAR(dots[c.circle].a.x, c.x, 2e-4);
+        EXPECT_NEAR(dots[c.circle].a.y, c.y, 2e-4);
+    }
+    EXPECT_EQ(o.dotATarget, 1);
+    EXPECT_EQ(o.dotBTarget, 1);
+    EXPECT_NEAR(o.dotAProgress, 0.006, 1e-7);
+    EXPECT_NEAR(o.dotBProgress, 0.00375, 1e-7);
+    expectVec(glm::vec3(o.dotAPosition, 0), 118.6331, 0.3120, 0, 2e-4);
+    expectVec(glm::vec3(o.dotBPosition, 0), 119.4503, 0.4384, 0, 2e-4);
+
+    // The kit's HSB conversion may round differently from a hand-made one
+    // by one step.
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 16u);
+    const auto near = [](const ofColor& got, const ofColor& want) {
+        EXPECT_NEAR(got.r, want.r, 1);
+        EXPECT_NEAR(got.g, want.g, 1);
+        EXPECT_NEAR(got.b, want.b, 1);
+        EXPECT_EQ(got.a, 255);
+    };
+    near(colors[8].color, ofColor::fromHsb(192.0385f, 252.9894f, 255));
+    near(colors[9].color, ofColor::fromHsb(255 - 192.0385f, 252.9894f, 200));
+    near(colors[10].color, ofColor::fromHsb(79.7840f, 252.9351f, 255));
+    near(colors[11].color, ofColor::fromHsb(255 - 79.7840f, 252.9351f, 200));
+}
+
 TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
     Overlays o;
     o.buildStarPaths(480.0f);
@@ -266,6 +334,7 @@ TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
             const int a = o.dotATarget, b = o.dotBTarget;
             const glm::vec2 goalA = o.starPathA[a];
             const float progressBefore = o.dotAProgress;
+            const float progressBeforeB = o.dotBProgress;
             o.drawSeptagram();
             if (o.dotATarget != a) {
                 // Arrival: within 0.125 of the point it aimed at, progress reset.
@@ -275,7 +344,11 @@ TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
             } else {
                 EXPECT_NEAR(o.dotAProgress, progressBefore + 0.002f, 1e-6);
             }
-            if (o.dotBTarget != b && visitsB.size() < 12) visitsB.push_back(o.dotBTarget);
+            if (o.dotBTarget != b) {
+                if (visitsB.size() < 12) visitsB.push_back(o.dotBTarget);
+            } else {
+                EXPECT_NEAR(o.dotBProgress, progressBeforeB + 0.00125f, 1e-6);
+            }
         }
     }
     // Path indices: A's index 7 is heptagon point 0 again, after which it aims
@@ -312,7 +385,9 @@ TEST_F(FigureTest, LissajousBallGrowsAlongItsPath) {
     EXPECT_FLOAT_EQ(o.ballAmplitude[1], 1.1f);
     EXPECT_FLOAT_EQ(o.ballAmplitude[2], 1.3f);
     const double t0 = 0.14f, t1 = 0.16f, t2 = -0.1f;
-    EXPECT_FLOAT_EQ(o.ballPhase[2], float(t2));
+    EXPECT_FLOAT_EQ(o.ballPhase[0], 0.14f);  // 2 x 0.07
+    EXPECT_FLOAT_EQ(o.ballPhase[1], 0.16f);  // 2 x 0.08
+    EXPECT_FLOAT_EQ(o.ballPhase[2], -0.1f);  // 2 x -0.05: the third phase runs backwards
     const double a0 = 1.5, a1 = 1.1f, a2 = 1.3f;
     const double x = (std::sin(t0 - 0.001 * std::sin(0.01 * t1)) + std::cos(t2)) * a0 * 0.5;
     const double y = std::cos(t0 - 0.001 * std::cos(0.01 * t2) + std::sin(t2)) * a0 * 0.5;
