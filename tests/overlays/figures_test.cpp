@@ -107,6 +107,33 @@ TEST_F(FigureTest, DancingLineEndsUseRealQuotientsOfTheWindowSize) {
     expectVec(lines[0].b, -62.5, -15.625, 0, 0);
 }
 
+// The fiftieth step at 640 x 480, worked by hand:
+//   angles z = 50 x 0.01 = 0.5, y = 50 x 0.013 = 0.65, x = 50 x 0.0079 = 0.395
+//   translate (0.125 x 480 x cos 0.5, 0.125 x 480 x cos 0.395)
+//           = (60 x 0.877583, 60 x 0.922997) = (52.6550, 55.3798)
+//   colour (trunc(63 x sin 0.395 + 180), trunc(127 x sin 0.5 + 127), trunc(63 x sin 0.65 + 180))
+//        = (trunc(63 x 0.384808 + 180), trunc(127 x 0.479426 + 127), trunc(63 x 0.605186 + 180))
+//        = (trunc(204.243), trunc(187.887), trunc(218.127)) = (204, 187, 218)
+//   ends (640/16, 480/16) = (40, 30) and (-40, -30)
+TEST_F(FigureTest, DancingLineFiftiethStepWorkedByHand) {
+    Overlays o;
+    for (int i = 0; i < 49; ++i) o.drawDancingLine();
+    kit::DrawRecorder rec;
+    o.drawDancingLine();
+    EXPECT_NEAR(o.lineAngleZ, 0.5, 1e-6);
+    EXPECT_NEAR(o.lineAngleY, 0.65, 1e-6);
+    EXPECT_NEAR(o.lineAngleX, 0.395, 1e-6);
+    const auto& ev = rec.events();
+    ASSERT_EQ(ev.size(), 8u);
+    expectVec(ev[1].a, 52.6550, 55.3798, 0, 1e-3);
+    EXPECT_NEAR(ev[2].radians, 0.5, 1e-6);    // about z
+    EXPECT_NEAR(ev[3].radians, 0.395, 1e-6);  // about x
+    EXPECT_NEAR(ev[4].radians, 0.65, 1e-6);   // about y
+    expectColor(ev[5].color, 204, 187, 218);
+    expectVec(ev[6].a, 40, 30, 0, 0);
+    expectVec(ev[6].b, -40, -30, 0, 0);
+}
+
 // ---- hypercube ---------------------------------------------------------------
 
 TEST_F(FigureTest, HypercubeDrawsThreeTurnedRepetitionsInOutlineThenFills) {
@@ -195,6 +222,62 @@ TEST_F(FigureTest, HypercubeVerticesAndLineOrder) {
     const double h = 2.0;
     expectColor(rec.colors()[0].color, int(127 * std::sin(h) + 127), int(192 * std::fabs(std::cos(0.2 * h))),
                 int(127 * std::cos(h / 3) + 127));
+}
+
+// The first call at 640 wide with the default settings, worked by hand.
+// Each repetition adds 0.1 x 0.01 = 0.001 to theta and phi; s = 640 x 0.03125 x 1 = 20.
+//   repetition 1: theta = phi = 0.001
+//     c = (cos 0.001 - sin 0.001) x 20 = (0.9999995 - 0.0010000) x 20 = 19.97999
+//     f = (sin 0.001 + cos 0.001) x 20 = 20.01999
+//     k0 = 1 - 0.5 cos 0.001 = 0.5000002; k1 = 1 - 0.5 cos(0.001 + pi/4) = 1 - 0.5 x 0.706400 = 0.646800
+//     k4 = 1 - 0.5 cos(0.001 + pi) = 1.4999998; k5 = 1 - 0.5 cos(0.001 + 5pi/4) = 1 + 0.5 x 0.706400 = 1.353200
+//     P0 = k0 (c, f, s) = (9.99000, 10.01000, 10.00000)
+//     P1 = k1 (f, -c, s) = (12.94894, -12.92306, 12.93601)
+//     P4 = k4 (c, f, s) = (29.96998, 30.02998, 30.00000)
+//     P5 = k5 (f, -c, s) = (27.09104, -27.03692, 27.06399)
+//     hue 0.01: colour (trunc(127 sin 0.01 + 127), trunc(192 |cos 0.002|), trunc(127 cos(0.01/3) + 127))
+//             = (trunc(128.270), trunc(191.9996), trunc(253.9993)) = (128, 191, 253)
+//   repetition 3: theta = phi = 0.003
+//     c = (cos 0.003 - sin 0.003) x 20 = 19.93991, f = 20.05991, k0 = 1 - 0.5 cos 0.003 = 0.5000022
+//     P0 = (9.97000, 10.03000, 10.00004)
+//     hue 0.03: colour (trunc(127 x 0.0299955 + 127), trunc(192 |cos 0.006|), trunc(127 cos 0.01 + 127))
+//             = (trunc(130.809), trunc(191.9965), trunc(253.9937)) = (130, 191, 253)
+TEST_F(FigureTest, HypercubeFirstCallWorkedByHand) {
+    Overlays o;
+    kit::DrawRecorder rec;
+    o.drawHypercube(1.0f, 0.01f, 0.01f);
+    const auto lines = rec.lines();
+    ASSERT_EQ(lines.size(), 96u);
+    // Repetition 1: P0 P1 first, P3 P4 fourth, then Q0 Q1, P0 Q0, Q0 Q4 and P0 P4.
+    expectVec(lines[0].a, 9.99000, 10.01000, 10.00000, 1e-4);
+    expectVec(lines[0].b, 12.94894, -12.92306, 12.93601, 1e-4);
+    expectVec(lines[3].b, 29.96998, 30.02998, 30.00000, 1e-4);
+    expectVec(lines[4].a, 29.96998, 30.02998, 30.00000, 1e-4);
+    expectVec(lines[4].b, 27.09104, -27.03692, 27.06399, 1e-4);
+    expectVec(lines[8].a, 9.99000, 10.01000, -10.00000, 1e-4);
+    expectVec(lines[8].b, 12.94894, -12.92306, -12.93601, 1e-4);
+    expectVec(lines[16].a, 9.99000, 10.01000, 10.00000, 1e-4);
+    expectVec(lines[16].b, 9.99000, 10.01000, -10.00000, 1e-4);
+    expectVec(lines[24].a, 9.99000, 10.01000, -10.00000, 1e-4);
+    expectVec(lines[24].b, 29.96998, 30.02998, -30.00000, 1e-4);
+    expectVec(lines[28].a, 9.99000, 10.01000, 10.00000, 1e-4);
+    expectVec(lines[28].b, 29.96998, 30.02998, 30.00000, 1e-4);
+    // Repetition 3.
+    expectVec(lines[64].a, 9.97000, 10.03000, 10.00004, 1e-4);
+
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 3u);
+    expectColor(colors[0].color, 128, 191, 253);
+    expectColor(colors[2].color, 130, 191, 253);
+    const auto rot = rec.of(Kind::Rotate);
+    ASSERT_EQ(rot.size(), 12u);
+    EXPECT_NEAR(rot[1].radians, 0.001, 1e-7);          // phi about z
+    EXPECT_NEAR(rot[2].radians, 0.001 / 3, 1e-7);      // theta / 3 about x
+    EXPECT_NEAR(rot[3].radians, 0.001 / 5, 1e-7);      // theta / 5 about x
+    EXPECT_NEAR(rot[9].radians, 0.003, 1e-7);
+    EXPECT_NEAR(rot[10].radians, 0.001, 1e-7);         // 0.003 / 3
+    EXPECT_NEAR(rot[11].radians, 0.0006, 1e-7);        // 0.003 / 5
+    EXPECT_NEAR(o.hypercubeHue, 0.03, 1e-7);
 }
 
 // ---- septagram ---------------------------------------------------------------
@@ -408,6 +491,50 @@ TEST_F(FigureTest, LissajousBallGrowsAlongItsPath) {
                 int(127 * std::cos(t1 + 0.00001 * s2) + 127), int(63 * std::sin(t0 - 0.00001 * y) + 190));
     expectColor(colors[3].color, int(255 - (190 * std::sin(t2 - 0.00001 * c1) + 63)),
                 int(255 - (127 * std::cos(t1 + 0.00001 * s2) + 127)), int(255 - (190 * std::sin(t0 - 0.00001 * y) + 63)));
+}
+
+// The first step at 640 x 480, worked by hand:
+//   a0 = 0.75, t0 = 0.07, a2 = 0.65, t2 = -0.05, a1 = 0.55, t1 = 0.08
+//   x = (sin(0.07 - 0.001 sin 0.0008) + cos(-0.05)) x 0.75 x 0.5
+//     = (sin 0.0699992 + 0.998750) x 0.375 = (0.069942 + 0.998750) x 0.375 = 0.400760
+//   y = cos(0.07 - 0.001 cos(-0.0005) + sin(-0.05)) x 0.375
+//     = cos(0.07 - 0.001 - 0.049979) x 0.375 = cos 0.019021 x 0.375 = 0.999819 x 0.375 = 0.374932
+//   R = 480/64 + 22 x |(0.400760 + 0.374932) / (320 + 240)| = 7 + 22 x 0.0013852 = 7.030474
+//     (480/64 is 7 in integers, not 7.5)
+//   c1 = cos 0.08 x 0.55 = 0.548241, s2 = sin(-0.05) x 0.65 = -0.032486
+//   red wave   sin(-0.05 - 0.00001 x 0.548241) = -0.049985
+//   green wave cos(0.08 + 0.00001 x -0.032486) = 0.996802
+//   blue wave  sin(0.07 - 0.00001 x 0.374932) = 0.069939
+//   colour 1 (trunc(63 x -0.049985 + 190), trunc(127 x 0.996802 + 127), trunc(63 x 0.069939 + 190))
+//          = (trunc(186.851), trunc(253.594), trunc(194.406)) = (186, 253, 194)
+//   colour 2 (trunc(255 - (190 x -0.049985 + 63)), trunc(255 - (127 x 0.996802 + 127)),
+//             trunc(255 - (190 x 0.069939 + 63))) = (trunc(201.497), trunc(1.406), trunc(178.712)) = (201, 1, 178)
+//   No restart: 7.03 + 0.40 is far below 320, and so on.
+TEST_F(FigureTest, LissajousBallFirstStepWorkedByHand) {
+    Overlays o;
+    kit::DrawRecorder rec;
+    const auto drawsBefore = kit::randomDrawCount();
+    o.drawLissajousBall();
+    EXPECT_EQ(kit::randomDrawCount(), drawsBefore);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[0], 0.75f);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[1], 0.55f);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[2], 0.65f);
+    EXPECT_FLOAT_EQ(o.ballPhase[0], 0.07f);
+    EXPECT_FLOAT_EQ(o.ballPhase[1], 0.08f);
+    EXPECT_FLOAT_EQ(o.ballPhase[2], -0.05f);
+
+    const auto balls = rec.ellipses();
+    ASSERT_EQ(balls.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(balls[i].a.x, 0.400760, 1e-5);
+        EXPECT_NEAR(balls[i].a.y, 0.374932, 1e-5);
+    }
+    EXPECT_NEAR(balls[0].width, 7.030474, 1e-5);
+    EXPECT_NEAR(balls[1].width, 5.030474, 1e-5);
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 2u);
+    expectColor(colors[0].color, 186, 253, 194);
+    expectColor(colors[1].color, 201, 1, 178);
 }
 
 TEST_F(FigureTest, LissajousBallColourClampsAt255) {
