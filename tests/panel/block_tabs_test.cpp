@@ -107,7 +107,7 @@ private:
 
 // Every widget and text the block tabs draw, in drawing order, as the panel
 // hands them to Dear ImGui.
-struct DrawnWidget {
+struct SeenWidget {
     panel::WidgetKind kind;
     std::string label;
     const void* target;
@@ -117,9 +117,9 @@ struct DrawnWidget {
     float width;
 };
 
-std::vector<std::string> textsOf(const std::vector<DrawnWidget>& widgets) {
+std::vector<std::string> textsOf(const std::vector<SeenWidget>& widgets) {
     std::vector<std::string> t;
-    for (const DrawnWidget& w : widgets)
+    for (const SeenWidget& w : widgets)
         if (w.kind == panel::WidgetKind::Text) t.push_back(w.label);
     return t;
 }
@@ -136,7 +136,7 @@ public:
                             std::vector<std::string>(w.items.begin(), w.items.end()), w.width});
     }
     // What the next frame draws.
-    std::vector<DrawnWidget> nextFrame(PanelHarness& h) {
+    std::vector<SeenWidget> nextFrame(PanelHarness& h) {
         widgets_.clear();
         h.frame();
         return widgets_;
@@ -146,7 +146,7 @@ public:
     std::vector<std::string> texts() const { return textsOf(widgets_); }
 
 private:
-    std::vector<DrawnWidget> widgets_;
+    std::vector<SeenWidget> widgets_;
 };
 
 // Do `texts` appear in `shown` in this order?
@@ -401,7 +401,7 @@ std::string itemList(const std::vector<std::string>& items) {
 std::string describe(const std::string& kind, const std::string& label, const std::string& field) {
     return kind + " \"" + label + "\" " + field;
 }
-std::string describe(const DrawnWidget& w, const FieldNames& names) {
+std::string describe(const SeenWidget& w, const FieldNames& names) {
     using panel::WidgetKind;
     const std::string field = names.of(w.target);
     switch (w.kind) {
@@ -438,9 +438,9 @@ std::vector<std::string> describeRows(std::initializer_list<const nlohmann::json
     return rows;
 }
 
-std::vector<std::string> describeWidgets(const std::vector<DrawnWidget>& drawn, const FieldNames& names) {
+std::vector<std::string> describeWidgets(const std::vector<SeenWidget>& drawn, const FieldNames& names) {
     std::vector<std::string> rows;
-    for (const DrawnWidget& w : drawn)
+    for (const SeenWidget& w : drawn)
         if (w.kind != panel::WidgetKind::Text) rows.push_back(describe(w, names));
     return rows;
 }
@@ -478,9 +478,9 @@ TEST_F(BlockTabs, EveryWidgetIsDrawnAsTheReviewedTableSays) {
     auto check = [&](const Where& where, const std::vector<std::string>& expected) {
         SCOPED_TRACE(std::string(where.tab) + " / " + where.sub + " / " + (where.node != nullptr ? where.node : ""));
         show(where);
-        const std::vector<DrawnWidget> drawn = widgets.nextFrame(*h);
+        const std::vector<SeenWidget> drawn = widgets.nextFrame(*h);
         EXPECT_TRUE(sameRows(expected, describeWidgets(drawn, names)));
-        for (const DrawnWidget& w : drawn) targetsDrawn.insert(w.target);
+        for (const SeenWidget& w : drawn) targetsDrawn.insert(w.target);
     };
     for (const nlohmann::json& tab : table.at("tabs")) {
         const std::string tabLabel = tab.at("tab");
@@ -1044,9 +1044,9 @@ TEST_F(BlockTabs, ColourEqResetClearsItsSwitchesButNotItsOscillators) {
     EXPECT_EQ(widgets.texts(), joined(kHsbHeadings, {"band 1", "band 2", "band 3", "band 4", "band 5"}));
 }
 
-std::vector<const void*> sliderTargets(const std::vector<DrawnWidget>& drawn) {
+std::vector<const void*> sliderTargets(const std::vector<SeenWidget>& drawn) {
     std::vector<const void*> targets;
-    for (const DrawnWidget& w : drawn)
+    for (const SeenWidget& w : drawn)
         if (w.kind == panel::WidgetKind::Slider) targets.push_back(w.target);
     return targets;
 }
@@ -1080,14 +1080,14 @@ TEST_F(BlockTabs, MatrixCaptionsFollowTheFinalMixOrder) {
         const int g = c.where.node == nullptr ? 40 : std::string(c.where.node) == "matrix mixer lfo 1" ? 42 : 43;
         app.group(g).values[0] = 0.1f;
         app.finalKeyOrder = 0;
-        const std::vector<DrawnWidget> order0 = widgets.nextFrame(*h);
+        const std::vector<SeenWidget> order0 = widgets.nextFrame(*h);
         EXPECT_EQ(textsOf(order0), c.order0);
         app.finalKeyOrder = 1;
-        const std::vector<DrawnWidget> order1 = widgets.nextFrame(*h);
+        const std::vector<SeenWidget> order1 = widgets.nextFrame(*h);
         EXPECT_EQ(textsOf(order1), c.order1);
         EXPECT_EQ(sliderTargets(order1), sliderTargets(order0));
         app.finalKeyOrder = 2;
-        const std::vector<DrawnWidget> other = widgets.nextFrame(*h);
+        const std::vector<SeenWidget> other = widgets.nextFrame(*h);
         EXPECT_EQ(textsOf(other), c.other);
         EXPECT_EQ(sliderTargets(other), sliderTargets(order0));
         EXPECT_FLOAT_EQ(app.group(g).values[0], 0.1f);
@@ -1125,7 +1125,7 @@ TEST_F(BlockTabs, GridsAreAnEighthOfTheWindowWide) {
                          std::to_string(width));
             show(c.where);
             int sliders = 0;
-            for (const DrawnWidget& w : widgets.nextFrame(*h)) {
+            for (const SeenWidget& w : widgets.nextFrame(*h)) {
                 const bool gridSlider = w.kind == panel::WidgetKind::Slider && w.label.starts_with("##");
                 const bool matrixCombo =
                     c.where.node == nullptr && w.kind == panel::WidgetKind::Combo && w.label != " final mix order";
