@@ -6,7 +6,6 @@
 
 #include "PanelHarness.h"
 #include "app/GuiApp.h"
-#include "kit/core/datapath.h"
 #include "kit/core/log.h"
 #include "panel/PanelStatics.h"
 #include "support/TestSupport.h"
