@@ -200,7 +200,8 @@ TEST_F(MidiInput, RoundRobinStreamAtOneKilohertzLosesNoKnob) {
         if ((i + 1) * kFps / kRate == i * kFps / kRate) continue;  // no frame boundary yet
         app().update();
         for (int k = 0; k < 16; ++k) {
-            if (last[k] >= 0) ASSERT_EQ(midiCC[k], knob(last[k])) << "message " << i << " entry " << k;
+            if (last[k] < 0) continue;  // not moved yet
+            ASSERT_EQ(midiCC[k], knob(last[k])) << "message " << i << " entry " << k;
         }
     }
     app().update();
