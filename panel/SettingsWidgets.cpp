@@ -30,12 +30,13 @@ int limitTyping(ImGuiInputTextCallbackData*) {
     // state; a paste passes all its characters before inserting any, so
     // those accepted while the state stays the same are counted.
     struct Seen {
+        const ImGuiInputTextState* box = nullptr;
         int frame = -1, length = 0, selectionStart = 0, selectionEnd = 0;
         bool operator==(const Seen&) const = default;
     };
     static Seen last;
     static int accepted = 0;
-    const Seen now{ImGui::GetFrameCount(), state->CurLenW, state->Stb.select_start, state->Stb.select_end};
+    const Seen now{state, ImGui::GetFrameCount(), state->CurLenW, state->Stb.select_start, state->Stb.select_end};
     if (!(now == last)) accepted = 0;
     last = now;
     // Typing over a selection replaces it.
