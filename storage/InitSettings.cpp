@@ -8,8 +8,8 @@
 #include "kit/files/NaturalSort.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
-#include "storage/PresetDocument.h"
 #include "storage/InitSettings.h"
+#include "storage/PresetDocument.h"
 #include "storage/PresetSchema.h"
 
 namespace {
