@@ -103,7 +103,9 @@ public:
     // "initFiles/backup/" + name + "backup.json".
     static std::string initSettingsBackupPath(const std::string& name);
     // The save dialog's confirmation: backup of the chosen file, the save,
-    // and with a confirmed rename the chosen file removed once the new one is written.
+    // with a confirmed rename the chosen file removed once the new one is
+    // written, then the list indexed again and defaultInitName set to the
+    // file the next launch applies (empty when none is marked).
     bool saveInitSettingsFromDialog(const std::string& oldName, const std::string& targetName, bool loadOnDefault,
                                     bool renameConfirmed);
 
