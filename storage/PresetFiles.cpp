@@ -100,8 +100,10 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
     if (removable) {
         const std::string newPath =
             presetPath(presetDirectoryNames[static_cast<std::size_t>(directoryIndex)], slotIndex, presetName);
-        if (oldPath != newPath) ofFile::removeFile(oldPath);
-        kit::consoleLine("deleted " + oldPath);
+        // "deleted " only for a file that is gone: under its own name the
+        // preset was replaced in place.
+        if (oldPath != newPath && ofFile::doesFileExist(oldPath) && ofFile::removeFile(oldPath))
+            kit::consoleLine("deleted " + oldPath);
     }
     return true;
 }

@@ -203,8 +203,10 @@ TEST(PresetWriter, SavingOverTheCurrentPresetRemovesTheOldFileOnlyAfterTheWrite)
     ASSERT_TRUE(w.gui.savePreset(0, 6, "old"));
     w.gui.presetNameTable[0][6] = "old";
 
-    ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "old"));  // same name: kept
+    console.clear();
+    ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "old"));  // same name: replaced in place, nothing deleted
     EXPECT_TRUE(fs::exists(w.root.path() / "presets/basics/slot_6_old.json"));
+    EXPECT_FALSE(console.contains("deleted "));
 
     fs::create_directories(w.root.path() / "presets/basics/slot_6_stuck.json/x");
     EXPECT_FALSE(w.gui.saveOverCurrentPreset(0, 6, "stuck"));  // write fails: old stays
