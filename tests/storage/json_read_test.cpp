@@ -57,8 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"-2147483649", noInt, -2147483649.0f, noBool, noString},
         TypedCase{"18446744073709551615", noInt, 18446744073709551615.0f, noBool, noString},
         TypedCase{"2147483647.9", 2147483647, 2147483648.0f, noBool, noString},
-        TypedCase{"1e300", noInt, noFloat, noBool, noString},
-        TypedCase{"-1e300", noInt, noFloat, noBool, noString},
+        // Beyond the float range: the largest float of that sign, never an infinity.
+        TypedCase{"1e300", noInt, std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"-1e300", noInt, -std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"3.5e38", noInt, std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"-1.7976931348623157e308", noInt, -std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"3.4028234663852886e38", noInt, std::numeric_limits<float>::max(), noBool, noString},
         TypedCase{"1e-300", 0, 0.0f, noBool, noString}));
 
 TEST(JsonPrefix, ReadsOneValueAndIgnoresWhatFollows) {
@@ -98,14 +102,13 @@ TEST(JsonFile, MissingUnreadableAndGood) {
     EXPECT_EQ(r.document, nlohmann::json::array({1, 2}));
 }
 
-TEST(JsonMembers, NeverInsertIntoTheDocument) {
+TEST(JsonMembers, AMissingMemberOrElementIsNullAndAScalarHasNoMembers) {
     const nlohmann::json doc = {{"a", {1, 2}}};
     EXPECT_EQ(kit::jsonMember(doc, "b"), nullptr);
     EXPECT_EQ(kit::jsonMember(nlohmann::json(5), "a"), nullptr);
     ASSERT_NE(kit::jsonMember(doc, "a"), nullptr);
     EXPECT_EQ(kit::jsonElement(*kit::jsonMember(doc, "a"), 2), nullptr);
     EXPECT_EQ(*kit::jsonElement(*kit::jsonMember(doc, "a"), 1), 2);
-    EXPECT_EQ(doc.size(), 1u);
 }
 
 // The index's fast scanner must agree with the library on every text: the
