@@ -67,9 +67,8 @@ out vec4 coords;
 
 // Per block: the geometry (geoA, geoB.xyzw, geoC.xy: see geometry()), the
 // blur and sharpen average's radius (geoC.z), the filters' weight and the
-// boost (filter.x and filter.z: see filters()),
-// and the five colorize bands as 8-bit RGB packed one to a float
-// (filter.w, then bands.xyzw). The matrix mixer's rows of gains (xyz), one
+// boost (filter.x and filter.z: see filters()), and the five colorize bands
+// as 8-bit RGB packed one to a float (filter.w, then bands.xyzw). The matrix mixer's rows of gains (xyz), one
 // over the processing size (red.w, green.w) and whether any gain is set
 // (blue.w). The final key and mix are worked out in the fragment program.
 flat out vec4 b1GeoA, b1GeoB, b1GeoC, b1Filter, b1Bands;
