@@ -2,8 +2,9 @@
 // Block 1: channels 1 and 2, each fitted and adjusted, keyed and mixed
 // together; then the first feedback loop (the delayed frame of block 1 drawn
 // as the geometry, tex0) keyed and mixed with them. The vertex program turns
-// the controls into the flat values used here; every uniform of the program
-// is listed below.
+// the geometry, filter and posterize controls into the flat values used
+// here; the colour, key and outline controls are read directly. Every
+// uniform of the program is listed below.
 uniform sampler2D tex0;
 
 uniform vec2 processingDim;
