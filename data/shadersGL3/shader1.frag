@@ -213,18 +213,19 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// The smooth local average about uv: eight taps over a square of half-width
-// 7/8 of the radius (spread: the radius in texture units per axis), one in
-// each row and each column of an 8 x 8 grid. An edge in any direction meets
-// the taps one at a time and blurs into an even ramp, never into a few offset
-// copies, and every pixel reads the same pattern. Eight reads at any radius.
-vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
-    const vec2 taps[8] = vec2[8](vec2(-7.0, -1.0), vec2(-5.0, 5.0), vec2(-3.0, -7.0), vec2(-1.0, 1.0),
-                                 vec2(1.0, 7.0), vec2(3.0, -5.0), vec2(5.0, 3.0), vec2(7.0, -3.0));
-    vec2 unit = spread * 0.125;
-    vec3 sum = vec3(0.0);
-    for (int i = 0; i < 8; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
-    return sum * 0.125;
+// The smooth local average about uv: the pixel itself (c0) and six taps
+// around it, seven points in all, one in each row and each column of a 7 x 7
+// grid of half-width 6/7 of the radius (spread: the radius in texture units
+// per axis). An edge in any direction meets the points one at a time and
+// blurs into an even ramp, never into a few offset copies, and every pixel
+// reads the same pattern: six reads more than the pixel at any radius.
+vec3 localAverage(sampler2D t, vec2 uv, vec2 spread, vec3 c0) {
+    const vec2 taps[6] = vec2[6](vec2(3.0, 1.0), vec2(-3.0, -1.0), vec2(-1.0, 3.0), vec2(1.0, -3.0), vec2(2.0, -2.0),
+                                 vec2(-2.0, 2.0));
+    vec2 unit = spread * (2.0 / 7.0);
+    vec3 sum = c0;
+    for (int i = 0; i < 6; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
+    return sum * (1.0 / 7.0);
 }
 
 // Blur and sharpen: the picture moved towards the local average of radius
@@ -232,7 +233,7 @@ vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
 // boost's saturation gain.
 vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
+    vec3 c = c0 + weight * (localAverage(t, uv, spread, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
