@@ -7,6 +7,7 @@
 #include "engine/DelayRings.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/Program.h"
 
 bool fullScreenKeyRequest = false;
 
@@ -24,6 +25,12 @@ void ofApp::setup() {
     shader1.load("shadersGL3/shader1");
     shader2.load("shadersGL3/shader2");
     shader3.load("shadersGL3/shader3");
+    kit::gl::allowParallelCompile();
+}
+
+void ofApp::updateVariantKeys() {
+    macroTargets.collect(*gui);
+    for (int p = 0; p < kProgramCount; ++p) variantKeys[p] = variantKey(p, *gui, macroTargets);
 }
 
 void ofApp::update() {
@@ -69,6 +76,7 @@ void ofApp::applyProcessingSizeRequest() {
 
 void ofApp::draw() {
     evaluation.evaluate(*gui);
+    updateVariantKeys();
     renderPass1();
     renderPass2();
     renderPass3();

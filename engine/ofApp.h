@@ -9,6 +9,8 @@
 #include "app/GuiApp.h"
 #include "engine/eval/ParameterEvaluation.h"
 #include "engine/overlays/Overlays.h"
+#include "engine/variants/PassProgram.h"
+#include "engine/variants/StageTable.h"
 #include "kit/core/app.h"
 #include "kit/video/ofVideoGrabber.h"
 #include "kit/gl/ofFbo.h"
@@ -79,7 +81,17 @@ public:
     float processingHeight = 720.0f;
 
     ofFbo block1Fbo, block2Fbo, block3Fbo;
+    // The full programs, loaded at setup; each pass draws through its
+    // PassProgram, which picks the full program or a variant of it.
     ofShader shader1, shader2, shader3;
+    PassProgram pass1Program{0, shader1, "shader1"};
+    PassProgram pass2Program{1, shader2, "shader2"};
+    PassProgram pass3Program{2, shader3, "shader3"};
+    // This frame's variant key of each program (engine/variants/).
+    MacroTargets macroTargets;
+    StageMask variantKeys[kProgramCount] = {fullKey(0), fullKey(1), fullKey(2)};
+    // Once per draw, after the evaluation: the stages each program needs.
+    void updateVariantKeys();
 
     // Allocates the three blocks and both rings at width x height (truncated)
     // and clears all of them to opaque black.
@@ -96,7 +108,7 @@ public:
     void setPass2Uniforms();
     void setPass3Uniforms();
     // Pass 1's channel `which` (1 or 2) from its source table.
-    void setChannelSource(const ofShader& shader, int which, int source);
+    void setChannelSource(PassProgram& program, int which, int source);
 
     // Output layouts (engine/Layouts.cpp).
     void drawOutputLayout();

@@ -19,52 +19,108 @@ std::string infoLog(GLuint object, bool isProgram) {
     return info.c_str();  // up to the terminating NUL
 }
 
-GLuint compileStage(GLenum type, const std::string& source, const std::string& label, const char* logModule) {
+GLuint startStage(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        kit::log(OF_LOG_ERROR, logModule,
-                 label + (type == GL_VERTEX_SHADER ? ".vert" : ".frag") + " does not compile: " + infoLog(s, false));
-        glDeleteShader(s);
-        return 0;
-    }
     return s;
 }
 
+// Logs a stage that did not compile; true when it did.
+bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const char* logModule) {
+    GLint ok = 0;
+    glGetShaderiv(stage, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    kit::log(OF_LOG_ERROR, logModule,
+             label + (type == GL_VERTEX_SHADER ? ".vert" : ".frag") + " does not compile: " + infoLog(stage, false));
+    return false;
+}
+
+bool parallelCompile() { return GLEW_KHR_parallel_shader_compile != 0; }
+
 }  // namespace
+
+void allowParallelCompile() {
+    if (parallelCompile()) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+}
+
+ProgramBuild::~ProgramBuild() { cancel(); }
+
+void ProgramBuild::cancel() {
+    if (vertex_) glDeleteShader(vertex_);
+    if (fragment_) glDeleteShader(fragment_);
+    if (program_) glDeleteProgram(program_);
+    vertex_ = fragment_ = program_ = 0;
+    state_ = State::Idle;
+}
+
+void ProgramBuild::start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
+                         const char* logModule) {
+    cancel();
+    label_ = label;
+    logModule_ = logModule;
+    vertex_ = startStage(GL_VERTEX_SHADER, vertexSource);
+    fragment_ = startStage(GL_FRAGMENT_SHADER, fragmentSource);
+    program_ = glCreateProgram();
+    glAttachShader(program_, vertex_);
+    glAttachShader(program_, fragment_);
+    glBindAttribLocation(program_, 0, "position");
+    glBindAttribLocation(program_, 1, "texcoord");
+    glBindFragDataLocation(program_, 0, "outputColor");
+    // A link of stages that failed to compile fails too; the stages' own
+    // logs are read once everything is complete.
+    glLinkProgram(program_);
+    state_ = State::Building;
+}
+
+ProgramBuild::State ProgramBuild::wait() {
+    if (state_ == State::Building) state_ = finish() ? State::Ready : State::Failed;
+    return state_;
+}
+
+ProgramBuild::State ProgramBuild::poll() {
+    if (state_ != State::Building) return state_;
+    if (parallelCompile()) {
+        GLint done = GL_FALSE;
+        glGetProgramiv(program_, GL_COMPLETION_STATUS_KHR, &done);
+        if (done != GL_TRUE) return state_;
+    }
+    state_ = finish() ? State::Ready : State::Failed;
+    return state_;
+}
+
+bool ProgramBuild::finish() {
+    const bool stages = stageCompiled(vertex_, GL_VERTEX_SHADER, label_, logModule_) &
+                        stageCompiled(fragment_, GL_FRAGMENT_SHADER, label_, logModule_);
+    glDetachShader(program_, vertex_);
+    glDetachShader(program_, fragment_);
+    glDeleteShader(vertex_);
+    glDeleteShader(fragment_);
+    vertex_ = fragment_ = 0;
+    GLint linked = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (stages && !linked) kit::log(OF_LOG_ERROR, logModule_, label_ + " does not link: " + infoLog(program_, true));
+    if (stages && linked) return true;
+    glDeleteProgram(program_);
+    program_ = 0;
+    return false;
+}
+
+GLuint ProgramBuild::take() {
+    if (state_ != State::Ready) return 0;
+    const GLuint p = program_;
+    program_ = 0;
+    state_ = State::Idle;
+    return p;
+}
 
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                     const char* logModule) {
-    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, label, logModule);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, label, logModule);
-    if (vs == 0 || fs == 0) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "position");
-    glBindAttribLocation(p, 1, "texcoord");
-    glBindFragDataLocation(p, 0, "outputColor");
-    glLinkProgram(p);
-    glDetachShader(p, vs);
-    glDetachShader(p, fs);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        kit::log(OF_LOG_ERROR, logModule, label + " does not link: " + infoLog(p, true));
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    ProgramBuild build;
+    build.start(vertexSource, fragmentSource, label, logModule);
+    build.wait();
+    return build.take();
 }
 
 }  // namespace kit::gl

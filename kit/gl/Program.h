@@ -1,6 +1,6 @@
 #pragma once
 // Compiling and linking a GL program: one road for the shader programs of the
-// data folder and the kit's own texture and drawing programs.
+// data folder, their variants and the kit's own texture and drawing programs.
 #include <GL/glew.h>
 
 #include <string>
@@ -15,5 +15,43 @@ namespace kit::gl {
 // failure, with nothing left behind.
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                     const char* logModule);
+
+// The same build without waiting for the driver: start() hands both stages
+// and the link to the driver, poll() asks, once per frame, whether it is done
+// without blocking where the driver compiles in parallel
+// (GL_KHR_parallel_shader_compile); only then are the statuses and logs read.
+// A failure is logged as buildProgram logs it, once.
+class ProgramBuild {
+public:
+    enum class State { Idle, Building, Ready, Failed };
+
+    ProgramBuild() = default;
+    ~ProgramBuild();
+    ProgramBuild(const ProgramBuild&) = delete;
+    ProgramBuild& operator=(const ProgramBuild&) = delete;
+
+    void start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
+               const char* logModule);
+    State poll();
+    // The same, waiting for the driver (for programs needed at once).
+    State wait();
+    State state() const { return state_; }
+    // The linked program, handed over once Ready (the build is Idle again).
+    GLuint take();
+    // Drops whatever is being built.
+    void cancel();
+
+private:
+    bool finish();
+
+    State state_ = State::Idle;
+    GLuint vertex_ = 0, fragment_ = 0, program_ = 0;
+    std::string label_;
+    const char* logModule_ = "";
+};
+
+// Lets the driver compile on its own threads where it can; harmless where it
+// cannot. Called once per context before the first build.
+void allowParallelCompile();
 
 }  // namespace kit::gl
