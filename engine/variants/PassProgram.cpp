@@ -1,9 +1,11 @@
 #include "engine/variants/PassProgram.h"
 
+#include <bit>
+
 #include "kit/core/log.h"
 
 PassProgram::PassProgram(int pass, ofShader& full, const char* label)
-    : pass_(pass), full_(full), label_(label), bound_(&full), boundKey_(fullKey(pass)) {
+    : pass_(pass), full_(full), label_(label), bound_(&full), boundKey_(fullKey(pass)), previousKey_(fullKey(pass)) {
     uniforms_.reserve(256);
 }
 
@@ -57,26 +59,36 @@ void PassProgram::collectFinishedBuild() {
     slot->lastUsed = clock_;
 }
 
-const ofShader& PassProgram::choose(StageMask key, StageMask& chosenKey) {
+// The draw runs with the previous frame's uniforms, so the program must hold
+// every stage the previous frame's key held: that key's own variant, else the
+// smallest cached variant that holds more, else the full program. The
+// variant for this frame's key is built meanwhile, ready for the next draws.
+const ofShader& PassProgram::choose(StageMask needed, StageMask next, StageMask& chosenKey) {
     chosenKey = fullKey(pass_);
-    if (!useVariants || key == chosenKey || !full_.isLoaded()) return full_;
-    if (Variant* v = find(key)) {
-        v->lastUsed = ++clock_;
-        chosenKey = key;
-        return v->shader;
+    if (!useVariants || !full_.isLoaded()) return full_;
+    if (next != chosenKey && find(next) == nullptr && !variantsFailed_ &&
+        build_.state() == kit::gl::ProgramBuild::State::Idle) {
+        buildKey_ = next;
+        build_.start(variantSource(full_.vertexSource(), pass_, next),
+                     variantSource(full_.fragmentSource(), pass_, next), label_ + " variant", "PassProgram");
     }
-    if (!variantsFailed_ && build_.state() == kit::gl::ProgramBuild::State::Idle) {
-        buildKey_ = key;
-        build_.start(variantSource(full_.vertexSource(), pass_, key), variantSource(full_.fragmentSource(), pass_, key),
-                     label_ + " variant", "PassProgram");
-    }
-    return full_;
+    Variant* best = nullptr;
+    for (Variant& v : variants_)
+        if (v.shader.isLoaded() && (v.key & needed) == needed &&
+            (best == nullptr || std::popcount(v.key) < std::popcount(best->key)))
+            best = &v;
+    if (best == nullptr) return full_;
+    best->lastUsed = ++clock_;
+    chosenKey = best->key;
+    return best->shader;
 }
 
 void PassProgram::begin(StageMask key) {
     forgetVariantsIfSourceChanged();
     collectFinishedBuild();
-    bound_ = &choose(key, boundKey_);
+    const StageMask needed = previousKey_;
+    previousKey_ = key;
+    bound_ = &choose(needed, key, boundKey_);
     bound_->begin();
     if (bound_ != fed_ || bound_->getProgram() != fedProgram_) {
         replayInto(*bound_);

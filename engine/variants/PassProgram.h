@@ -33,8 +33,9 @@ public:
     PassProgram(const PassProgram&) = delete;
     PassProgram& operator=(const PassProgram&) = delete;
 
-    // Chooses and begins this frame's program for variant key `key`, starting
-    // the variant's build when it has none yet.
+    // Begins the program for this frame's draw, which runs with the previous
+    // frame's uniforms and so needs the previous frame's key; starts building
+    // the variant for `key`, this frame's key, when there is none yet.
     void begin(StageMask key);
     void end();
 
@@ -73,7 +74,7 @@ private:
     void forgetVariantsIfSourceChanged();
     void collectFinishedBuild();
     Variant* find(StageMask key);
-    const ofShader& choose(StageMask key, StageMask& chosenKey);
+    const ofShader& choose(StageMask needed, StageMask next, StageMask& chosenKey);
 
     int pass_;
     ofShader& full_;
@@ -89,6 +90,7 @@ private:
     std::size_t cursor_ = 0;
     const ofShader* bound_;
     StageMask boundKey_;
+    StageMask previousKey_;
     // The program that last received the uniforms, by object and GL name.
     const ofShader* fed_ = nullptr;
     GLuint fedProgram_ = 0;

@@ -44,7 +44,6 @@ constexpr Knobs K(std::string_view group, std::initializer_list<int> elements, N
 
 #define FEEDBACK_STAGES(P, GROUP, LAYER)                                                                         \
     Stage{"NO_" P, -1, {K(#GROUP "MixAndKey", {0, 4}), K(#GROUP "MixAndKeyLfo", {0, 2})}, {}},                     \
-        Stage{"NO_" P "_KEY", LAYER, {K(#GROUP "MixAndKey", {4, 5}), K(#GROUP "MixAndKeyLfo", {2, 4})}, {}},       \
         Stage{"NO_" P "_KALEIDOSCOPE", LAYER, {K(#GROUP "Geo1", {8})}, {}},                                     \
         Stage{"NO_" P "_FILTERS", LAYER, {K(#GROUP "Filters", {0, 2, 8})}, {}},                                 \
         Stage{"NO_" P "_COLOUR",                                                                               \
@@ -60,9 +59,8 @@ constexpr Knobs K(std::string_view group, std::initializer_list<int> elements, N
 const Stage kProgram1[] = {
     ADJUST_STAGES("CH1", ch1, -1),
     Stage{"NO_CH2", -1, {K("ch2MixAndKey", {0, 4}), K("ch2MixAndKeyLfo", {0, 2})}, {}},
-    Stage{"NO_CH2_KEY", 3, {K("ch2MixAndKey", {4, 5}), K("ch2MixAndKeyLfo", {2, 4})}, {}},
     ADJUST_STAGES("CH2", ch2, 3),
-    FEEDBACK_STAGES("FB1", fb1, 8),
+    FEEDBACK_STAGES("FB1", fb1, 7),
 };
 
 // Block 2: the selected input is the picture, the feedback a layer.
