@@ -2,12 +2,14 @@
 
 #include <GL/glew.h>
 
+#include <limits>
 #include <string>
 
 #include "engine/DelayRings.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
 #include "kit/gl/Program.h"
+#include "kit/gl/RendererMemory.h"
 
 bool fullScreenKeyRequest = false;
 
@@ -52,16 +54,7 @@ void ofApp::update() {
 void ofApp::applyProcessingSizeRequest() {
     const int xRes = gui->processingXRes;
     const int yRes = gui->processingYRes;
-    // A size the framebuffers cannot take would leave the engine with no
-    // picture at all: keep the one it has.
-    const int limit = kit::gl::maxTextureSize();
-    if (xRes <= 0 || yRes <= 0 || (limit > 0 && (xRes > limit || yRes > limit))) {
-        kit::consoleLine("processing resolution " + std::to_string(xRes) + " x " + std::to_string(yRes) +
-                         " refused: width and height must be from 1 to " + std::to_string(limit > 0 ? limit : 16384) +
-                         "; keeping " + std::to_string(static_cast<int>(processingWidth)) + " x " +
-                         std::to_string(static_cast<int>(processingHeight)));
-        return;
-    }
+    if (processingSizeRefused(xRes, yRes)) return;
     kit::consoleLine("B E G I N changing Processing Resolution");
     processingWidth = static_cast<float>(xRes);
     processingHeight = static_cast<float>(yRes);
@@ -72,6 +65,56 @@ void ofApp::applyProcessingSizeRequest() {
     block3GeometryTexture.clear();
     block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
     evaluation.rewriteSizeRanges(processingWidth, processingHeight);
+}
+
+namespace {
+// Every picture the engine keeps at the processing size.
+constexpr std::uint64_t kProcessingSizeImages = 3 + 2 * kDelayRingSize + 1;
+}  // namespace
+
+std::uint64_t ofApp::processingSizeBytes(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    const std::uint64_t imageBytes = std::uint64_t(width) * std::uint64_t(height) * 4;  // below 2^64: both under 2^31
+    if (imageBytes > std::numeric_limits<std::uint64_t>::max() / kProcessingSizeImages)
+        return std::numeric_limits<std::uint64_t>::max();
+    return imageBytes * kProcessingSizeImages;
+}
+
+std::uint64_t ofApp::allocatedProcessingSizeBytes() const {
+    std::uint64_t bytes = 0;
+    const auto add = [&bytes](const ofTexture& texture) {
+        if (texture.isAllocated())
+            bytes += std::uint64_t(texture.getWidth()) * std::uint64_t(texture.getHeight()) * 4;
+    };
+    for (const ofFbo* fbo : {&block1Fbo, &block2Fbo, &block3Fbo}) add(fbo->getTexture());
+    for (const DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
+        for (const ofFbo& fbo : *ring) add(fbo.getTexture());
+    add(block3GeometryTexture);
+    return bytes;
+}
+
+bool ofApp::processingSizeRefused(int width, int height) const {
+    const std::string asked = "processing resolution " + std::to_string(width) + " x " + std::to_string(height) + " refused: ";
+    const std::string keeping = "; keeping " + std::to_string(static_cast<int>(processingWidth)) + " x " +
+                                std::to_string(static_cast<int>(processingHeight));
+    // A size the framebuffers cannot take would leave the engine with no
+    // picture at all: keep the one it has.
+    const int limit = kit::gl::maxTextureSize();
+    if (width <= 0 || height <= 0 || (limit > 0 && (width > limit || height > limit))) {
+        kit::consoleLine(asked + "width and height must be from 1 to " + std::to_string(limit > 0 ? limit : 16384) + keeping);
+        return true;
+    }
+    // Where textures live in system memory, a size past what it holds does
+    // not fail: the process grows until the system's out-of-memory killer
+    // ends it. The old framebuffers are released before the new ones are
+    // allocated, so they count as room.
+    const std::uint64_t needed = processingSizeBytes(width, height);
+    const kit::gl::TextureRoom room = kit::gl::textureRoom(kit::gl::rendererMemory(), allocatedProcessingSizeBytes());
+    if (kit::gl::fitsWithMargin(needed, room)) return false;
+    kit::consoleLine(asked + "its framebuffers need " + kit::gl::megabytes(needed) + " MB and the renderer has " +
+                     kit::gl::megabytes(room.availableBytes) + " MB of " + room.where +
+                     " available, of which a quarter is kept free" + keeping);
+    return true;
 }
 
 void ofApp::draw() {

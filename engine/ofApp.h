@@ -2,6 +2,7 @@
 // ofApp: the output window's application, the video engine. It reads the
 // control state through `gui` every frame and never writes it.
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include <glm/vec2.hpp>
@@ -98,6 +99,15 @@ public:
     void allocateFramebuffers(float width, float height);
     // Update step: applies a raised processing-size request.
     void applyProcessingSizeRequest();
+    // A size the framebuffers cannot take (0 or less, past the GL limit, or
+    // more than the renderer's memory holds) is refused with one console
+    // line before anything is released or allocated.
+    bool processingSizeRefused(int width, int height) const;
+    // Bytes of every picture kept at the processing size: the three blocks,
+    // both rings and the pass-3 geometry texture (saturating, never wraps).
+    static std::uint64_t processingSizeBytes(int width, int height);
+    // Bytes of those pictures allocated now.
+    std::uint64_t allocatedProcessingSizeBytes() const;
 
     // The three passes of draw, in order (engine/Passes.cpp).
     void renderPass1();

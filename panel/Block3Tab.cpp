@@ -43,7 +43,7 @@ void orderAndResetRow(GuiApp& app) {
     comboOverItems(" final mix order", app.finalKeyOrder, kFinalOrderItems);
     ImGui::NextColumn();
     const int grey = pushColorSet(kGreyButtonColors);
-    if (ImGui::Button("reset BLOCK_3")) {
+    if (button("reset BLOCK_3")) {
         app.resetBlock3();
         app.finalKeyOrder = 0;
     }
@@ -73,14 +73,14 @@ void headingRow(const GuiApp& app, const GridPanelSpec& grid) {
     if (grid.rgbSwitch != nullptr) {
         const auto& headings = app.*(grid.rgbSwitch) ? grid.rgbHeadings : grid.hsbHeadings;
         for (const char* h : headings) {
-            ImGui::TextUnformatted(h);
+            text(h);
             ImGui::NextColumn();
         }
     } else {
-        ImGui::TextUnformatted(byFinalOrder(app, grid.blockHeading));
+        text(byFinalOrder(app, grid.blockHeading));
         for (const char* h : grid.columnHeadings) {
             ImGui::NextColumn();
-            ImGui::TextUnformatted(h);
+            text(h);
         }
     }
     ImGui::Columns(1);
@@ -91,7 +91,7 @@ void gridRows(GuiApp& app, ParameterGroup& g, const GridPanelSpec& grid) {
     for (const GridPanelRow& row : grid.rows) {
         ImGui::Columns(4, "grid", true);
         if (captionFirst) {
-            ImGui::TextUnformatted(byFinalOrder(app, row.caption));
+            text(byFinalOrder(app, row.caption));
             ImGui::NextColumn();
         }
         for (int c = 0; c < 3; ++c) {
@@ -99,11 +99,10 @@ void gridRows(GuiApp& app, ParameterGroup& g, const GridPanelSpec& grid) {
             // Inside columns Dear ImGui sizes items by the column; the grid
             // keeps every slider at its own width instead.
             ImGui::SetNextItemWidth(gridWidth());
-            ImGui::SliderFloat(kElementLabels[k + grid.labelOffset], &g.values[k], -1.0f, 1.0f, "%.3f",
-                               ImGuiSliderFlags_None);
+            sliderFloat(kElementLabels[k + grid.labelOffset], g.values[k], -1.0f, 1.0f, "%.3f");
             if (c < 2 || !captionFirst) ImGui::NextColumn();
         }
-        if (!captionFirst) ImGui::TextUnformatted(row.caption[0]);
+        if (!captionFirst) text(row.caption[0]);
         ImGui::Columns(1);
     }
 }
@@ -113,12 +112,12 @@ void gridRows(GuiApp& app, ParameterGroup& g, const GridPanelSpec& grid) {
 void drawColorEq(GuiApp& app, const GroupPanelSpec& spec) {
     ParameterGroup& g = app.group(spec.group);
     ImGui::Columns(4, nullptr, false);
-    ImGui::Checkbox(spec.midiGuiLabel, &g.midiGui);
+    checkbox(spec.midiGuiLabel, g.midiGui);
     ImGui::NextColumn();
-    ImGui::Checkbox(spec.resetLabel, &g.reset);
+    checkbox(spec.resetLabel, g.reset);
     for (const SwitchSpec& s : std::span(spec.switches).first(2)) {
         ImGui::NextColumn();
-        ImGui::Checkbox(s.label, &(app.*(s.field)));
+        checkbox(s.label, app.*(s.field));
     }
     ImGui::Columns(1);
     applyGroupReset(app, spec);

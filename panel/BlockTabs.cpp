@@ -11,11 +11,10 @@ void drawNodeSeparator(GuiApp&) {
 
 void delayTimeRow(const char* sliderLabel, int& delayTime, const char* clearLabel, bool& clearRequest) {
     ImGui::Columns(2, nullptr, false);
-    // Typed input (ctrl+click) is clamped too: the ring holds 120 frames.
-    ImGui::SliderInt(sliderLabel, &delayTime, 1, 120, "%d", ImGuiSliderFlags_AlwaysClamp);
+    // The ring holds 120 frames; typed input is clamped to them too.
+    sliderInt(sliderLabel, delayTime, 1, 120, "%d");
     ImGui::NextColumn();
-    clearRequest = false;
-    if (ImGui::Button(clearLabel)) clearRequest = true;
+    requestButton(clearLabel, clearRequest);
     ImGui::Columns(1);
     ImGui::Separator();
 }

@@ -24,7 +24,7 @@ void slider(ParameterGroup& g, const GroupPanelSpec& spec, int k) {
     const char* label = spec.sliders[static_cast<std::size_t>(k)];
     if (label == nullptr) return;
     const float lo = k == spec.unitRangeElement ? 0.0f : -1.0f;
-    ImGui::SliderFloat(label, &g.values[k], lo, 1.0f, "%.3f", ImGuiSliderFlags_None);
+    sliderFloat(label, g.values[k], lo, 1.0f, "%.3f");
 }
 
 // Elements 0, 2, 4, ... on the left, 1, 3, 5, ... on the right, each column in
@@ -75,7 +75,7 @@ void mixAndKeyBody(GuiApp& app, ParameterGroup& g, const GroupPanelSpec& spec) {
     // Shows the key colour as the values stand; a click changes nothing.
     ImGui::ColorButton("testingColorButton 1", ImVec4(g.values[1], g.values[2], g.values[3], 1.0f), 0, ImVec2(20, 20));
     ImGui::SameLine();
-    ImGui::TextUnformatted("key value color");
+    text("key value color");
     slider(g, spec, 5);
     ImGui::Columns(1);
     // Lumakey keys on brightness alone: green and blue follow red.
@@ -86,8 +86,50 @@ void mixAndKeyBody(GuiApp& app, ParameterGroup& g, const GroupPanelSpec& spec) {
 }
 
 const BlockTabSet* g_testTabs = nullptr;
+WidgetWatcher* g_watcher = nullptr;
+
+void watch(WidgetKind kind, const char* label, const void* target, float min = 0.0f, float max = 0.0f,
+           const char* format = nullptr, std::span<const char* const> items = {}) {
+    if (g_watcher == nullptr) return;
+    g_watcher->drawn({kind, label, target, min, max, format, items, ImGui::CalcItemWidth()});
+}
 
 }  // namespace
+
+void setWidgetWatcherForTesting(WidgetWatcher* watcher) {
+    g_watcher = watcher;
+}
+
+bool sliderFloat(const char* label, float& value, float min, float max, const char* format) {
+    watch(WidgetKind::Slider, label, &value, min, max, format);
+    return ImGui::SliderFloat(label, &value, min, max, format, ImGuiSliderFlags_None);
+}
+
+bool sliderInt(const char* label, int& value, int min, int max, const char* format) {
+    watch(WidgetKind::IntSlider, label, &value, static_cast<float>(min), static_cast<float>(max), format);
+    return ImGui::SliderInt(label, &value, min, max, format, ImGuiSliderFlags_AlwaysClamp);
+}
+
+bool checkbox(const char* label, bool& value) {
+    watch(WidgetKind::Checkbox, label, &value);
+    return ImGui::Checkbox(label, &value);
+}
+
+bool button(const char* label) {
+    watch(WidgetKind::Button, label, nullptr);
+    return ImGui::Button(label);
+}
+
+void requestButton(const char* label, bool& request) {
+    watch(WidgetKind::Button, label, &request);
+    request = false;
+    if (ImGui::Button(label)) request = true;
+}
+
+void text(const char* shown) {
+    watch(WidgetKind::Text, shown, nullptr);
+    ImGui::TextUnformatted(shown);
+}
 
 bool comboOf(GuiApp& app, const ComboSpec& combo, std::span<const char* const> standardItems) {
     if (combo.label == nullptr || combo.field == nullptr) return false;
@@ -104,6 +146,7 @@ const char* comboPreview(std::span<const char* const> items, int value, char (&b
 // Built like ImGui::Combo (entries are Selectables under PushID(index)), with
 // a placeholder where ImGui::Combo would show nothing.
 bool comboOverItems(const char* label, int& value, std::span<const char* const> items) {
+    watch(WidgetKind::Combo, label, &value, 0.0f, 0.0f, nullptr, items);
     char buffer[48];
     if (!ImGui::BeginCombo(label, comboPreview(items, value, buffer))) return false;
     bool changed = false;
@@ -125,7 +168,7 @@ void switchRow(GuiApp& app, std::span<const SwitchSpec> row) {
     if (row.empty()) return;
     ImGui::Columns(static_cast<int>(row.size()), nullptr, false);
     for (std::size_t i = 0; i < row.size(); ++i) {
-        if (row[i].label != nullptr && row[i].field != nullptr) ImGui::Checkbox(row[i].label, &(app.*(row[i].field)));
+        if (row[i].label != nullptr && row[i].field != nullptr) checkbox(row[i].label, app.*(row[i].field));
         if (i + 1 < row.size()) ImGui::NextColumn();
     }
     ImGui::Columns(1);
@@ -135,9 +178,9 @@ void groupHeaderRow(GuiApp& app, const GroupPanelSpec& spec) {
     if (!validGroup(spec.group)) return;
     ParameterGroup& g = app.group(spec.group);
     ImGui::Columns(2, nullptr, false);
-    if (spec.midiGuiLabel != nullptr) ImGui::Checkbox(spec.midiGuiLabel, &g.midiGui);
+    if (spec.midiGuiLabel != nullptr) checkbox(spec.midiGuiLabel, g.midiGui);
     ImGui::NextColumn();
-    if (spec.resetLabel != nullptr) ImGui::Checkbox(spec.resetLabel, &g.reset);
+    if (spec.resetLabel != nullptr) checkbox(spec.resetLabel, g.reset);
     ImGui::Columns(1);
 }
 
@@ -163,7 +206,7 @@ void groupTakeOver(GuiApp& app, const GroupPanelSpec& spec) {
 void drawGroupSubPanel(GuiApp& app, const GroupPanelSpec& spec) {
     if (spec.kind == PanelKind::GeoAnimations) {
         for (const SwitchSpec& s : spec.switches)
-            if (s.label != nullptr && s.field != nullptr) ImGui::Checkbox(s.label, &(app.*(s.field)));
+            if (s.label != nullptr && s.field != nullptr) checkbox(s.label, app.*(s.field));
         return;
     }
     if (spec.kind == PanelKind::Custom) {
@@ -257,7 +300,7 @@ void drawBlockTab(GuiApp& app, const BlockTabSpec& tab) {
             ImGui::Columns(3, nullptr, false);
             for (std::size_t i = 0; i < tab.resets.size(); ++i) {
                 const ResetButtonSpec& b = tab.resets[i];
-                if (b.label != nullptr && ImGui::Button(b.label) && b.action != nullptr) b.action(app);
+                if (b.label != nullptr && button(b.label) && b.action != nullptr) b.action(app);
                 if (i + 1 < tab.resets.size()) ImGui::NextColumn();
             }
             ImGui::Columns(1);

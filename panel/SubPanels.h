@@ -60,6 +60,39 @@ struct GroupPanelSpec {
     const GridPanelSpec* grid = nullptr;
 };
 
+// ---- widgets ---------------------------------------------------------------
+// The block tabs draw every widget through these, so that a test can watch
+// each one as it is drawn. Without a watcher they are Dear ImGui's calls.
+enum class WidgetKind { Slider, IntSlider, Checkbox, Combo, Button, Text };
+
+struct DrawnWidget {
+    WidgetKind kind = WidgetKind::Text;
+    const char* label = nullptr;   // for a text: the text
+    const void* target = nullptr;  // the value edited or raised; nullptr: none
+    float min = 0.0f, max = 0.0f;
+    const char* format = nullptr;
+    std::span<const char* const> items{};  // combo entries
+    float width = 0.0f;                    // the item width it is drawn at
+};
+
+class WidgetWatcher {
+public:
+    virtual ~WidgetWatcher() = default;
+    virtual void drawn(const DrawnWidget& widget) = 0;
+};
+// Tests only; nullptr (the program's state) stops watching.
+void setWidgetWatcherForTesting(WidgetWatcher* watcher);
+
+bool sliderFloat(const char* label, float& value, float min, float max, const char* format);
+// Typed input (ctrl+click) is clamped to the range too.
+bool sliderInt(const char* label, int& value, int min, int max, const char* format);
+bool checkbox(const char* label, bool& value);
+bool button(const char* label);
+// A button that raises `request` for the one frame after a click: the
+// request is lowered just before the button is drawn.
+void requestButton(const char* label, bool& request);
+void text(const char* text);
+
 // Standard combo item lists.
 extern const char* const kAdjustGeoOverflowItems[3];
 extern const char* const kGeoOverflowItems[3];

@@ -40,8 +40,9 @@ void ofApp::setupCaptureInput(int deviceId, int resolutionIndex, ofVideoGrabber&
     const bool secondInput = &grabber == &input2Grabber;
     const int inputNumber = secondInput ? 2 : 1;
 
-    // An index from an edited settings file may select nothing: the input is
-    // left as it is.
+    // An index or a device id from an edited settings file, or an id from a
+    // list taken before a device went away, may address nothing: the input is
+    // left running as it is.
     int width = 0;
     int height = 0;
     if (resolutionIndex == 7) {
@@ -52,10 +53,17 @@ void ofApp::setupCaptureInput(int deviceId, int resolutionIndex, ofVideoGrabber&
         width = truncateSize(size.x);
         height = truncateSize(size.y);
     }
+    const std::string input = "input " + std::to_string(inputNumber) + ": ";
+    const std::string leftAsItIs = "; the input is left as it is";
     if (width <= 0 || height <= 0) {
-        kit::consoleLine("input " + std::to_string(inputNumber) + ": resolution index " + std::to_string(resolutionIndex) +
-                         " selects no capture size (" + std::to_string(width) + " x " + std::to_string(height) +
-                         "), nothing opened");
+        kit::consoleLine(input + "resolution index " + std::to_string(resolutionIndex) + " selects no capture size (" +
+                         std::to_string(width) + " x " + std::to_string(height) + ")" + leftAsItIs);
+        return;
+    }
+    const std::size_t deviceCount = grabber.listDevices().size();
+    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= deviceCount) {
+        kit::consoleLine(input + "device id " + std::to_string(deviceId) + " names no capture device (" +
+                         std::to_string(deviceCount) + " found)" + leftAsItIs);
         return;
     }
 

@@ -27,6 +27,15 @@ const FitCase kCases[] = {
     {"equal aspects, smaller input", 320, 240, 640, 480, 7, 8, 9, 0.5f, 0, 0},
     // Wider than the frame: the heights meet, the sides overhang.
     {"720p into 640 x 720", 1280, 720, 640, 720, 7, 8, 9, 1.0f, 320, 0},
+    // Wider, and the scaler is not 1: 16:9 = 1.778 > 4:3 = 1.333, so
+    // scaler = 1080 / 768 = 1.40625 and cribX = (1920 / 1.40625 - 1024) x 0.5
+    // = (1365.333 - 1024) x 0.5 = 170.667. Processing pixel 0 then reads
+    // capture pixel (0 + 170.667) x 1.40625 = 240 = (1920 - 1024 x 1.40625) / 2:
+    // the picture is centred.
+    {"1080p into 1024 x 768", 1920, 1080, 1024, 768, 7, 8, 9, 1.40625f, 512.0f / 3.0f, 0},
+    // Narrower, and the scaler is not a simple fraction: 4:3 < 16:9, so
+    // scaler = 1024 / 1280 = 0.8 and cribY = (768 / 0.8 - 720) x 0.5 = 120.
+    {"1024 x 768 into 720p", 1024, 768, 1280, 720, 7, 8, 9, 0.8f, 0, 120},
     // The same input refitted to a wider frame: the old side overhang goes.
     {"720p refitted into 1920 x 720", 1280, 720, 1920, 720, 1.0f, 320, 0, 1280.0f / 1920.0f, 0, 180},
     // Sizes that cannot be compared keep the last fit.
@@ -47,6 +56,12 @@ TEST(InputFit, Table) {
         EXPECT_FLOAT_EQ(scaler, c.scaler);
         EXPECT_FLOAT_EQ(cribX, c.cribX);
         EXPECT_FLOAT_EQ(cribY, c.cribY);
+        if (c.scaler == c.startScaler) continue;  // no fit made
+        // capture = (p + crib) x scaler: processing pixels 0 and pw land as
+        // far inside the capture's left and right edges (0 and ph, top and
+        // bottom): the picture is centred.
+        EXPECT_NEAR(cribX * scaler, c.iw - (c.pw + cribX) * scaler, 1e-3);
+        EXPECT_NEAR(cribY * scaler, c.ih - (c.ph + cribY) * scaler, 1e-3);
     }
 }
 

@@ -4,6 +4,7 @@
 // ends is reported, and opening and closing many times leaks nothing.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -249,6 +250,14 @@ TEST_F(GstCapture, DeviceMonitorListingAndAMissingDevice) {
     EXPECT_TRUE(console.contains("no capture device has id " + std::to_string(devices.size()))) << console.text();
 }
 
+// Heap in use: small blocks and the large ones malloc maps on their own.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A performer reopens inputs all evening: each open and close gives back its
+// memory (pipeline, pictures), file descriptors and threads.
 TEST_F(GstCapture, OpeningAndClosingManyTimesLeaksNothing) {
     useSource("videotestsrc is-live=true");
     ofVideoGrabber grabber;
@@ -260,9 +269,17 @@ TEST_F(GstCapture, OpeningAndClosingManyTimesLeaksNothing) {
     for (int i = 0; i < 3; ++i) cycle();  // GStreamer's own one-time set-up
     const int fds = countEntries("/proc/self/fd");
     const int threads = countEntries("/proc/self/task");
-    for (int i = 0; i < 40; ++i) cycle();
+    const std::size_t heap = heapInUse();
+    constexpr int kCycles = 200;
+    for (int i = 0; i < kCycles; ++i) cycle();
     EXPECT_LE(countEntries("/proc/self/fd"), fds);
     EXPECT_LE(countEntries("/proc/self/task"), threads + 2);
+    // A picture of 64 x 48 is 12 KiB: a picture or a pipeline kept per open
+    // passes this bound many times over (a kept picture by 4.7 times), while
+    // GStreamer's own caches settled within 150 KiB over 200 cycles here.
+    const std::size_t now = heapInUse();
+    const std::size_t grown = now > heap ? now - heap : 0;
+    EXPECT_LT(grown, 512u * 1024u) << "bytes kept after " << kCycles << " opens and closes";
     EXPECT_FALSE(grabber.getTexture().isAllocated());
 }
 

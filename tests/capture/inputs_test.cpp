@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -105,7 +106,9 @@ TEST_F(CaptureInputs, IndexWithNoSizeOpensNothingAndPrintsOneLine) {
         app.setupCaptureInput(0, c.index, app.input1Grabber);
         EXPECT_EQ(opens(), before);
         ASSERT_EQ(console.lines().size(), 1u) << console.text();
-        EXPECT_NE(console.lines()[0].find("resolution index " + std::to_string(c.index)), std::string::npos) << console.text();
+        EXPECT_EQ(console.lines()[0].rfind("input 1: resolution index " + std::to_string(c.index) + " selects no capture size", 0), 0u)
+            << console.text();
+        EXPECT_NE(console.lines()[0].find("; the input is left as it is"), std::string::npos) << console.text();
         EXPECT_TRUE(app.input1Grabber.isInitialized());
         EXPECT_EQ(app.input1Grabber.getWidth(), 640.0f);
     }
@@ -158,8 +161,10 @@ TEST_F(CaptureInputs, MissingDeviceIsReportedAndTheNextRequestRetries) {
         kit::ConsoleCapture console;
         app.updateInputChangeRequests();
         EXPECT_FALSE(app.input1Grabber.isInitialized());
-        EXPECT_TRUE(console.contains("could not open capture device 0")) << console.text();
-        EXPECT_TRUE(console.contains("F I N I S H E D changing & resizing input1"));
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{
+                                       "B E G I N changing input 1",
+                                       "input 1: device id 0 names no capture device (0 found); the input is left as it is",
+                                       "F I N I S H E D changing & resizing input1"}));
     }
     EXPECT_EQ(app.input1Scaler, 0.75f);  // the fit is not touched
     EXPECT_EQ(app.input1Crib, glm::vec2(5, 0));
@@ -174,15 +179,54 @@ TEST_F(CaptureInputs, MissingDeviceIsReportedAndTheNextRequestRetries) {
     EXPECT_EQ(app.input1Crib, glm::vec2(0, 120));
 }
 
-TEST_F(CaptureInputs, DeviceThatFailsToOpenOrIdOutOfRange) {
+TEST_F(CaptureInputs, DeviceThatFailsToOpenIsReportedByTheGrabber) {
     fake->devices[0].failOpen = true;
-    for (int id : {0, 2, -1, INT_MAX}) {
+    kit::ConsoleCapture console;
+    app.setupCaptureInput(0, 1, app.input1Grabber);
+    EXPECT_FALSE(app.input1Grabber.isInitialized());
+    EXPECT_TRUE(console.contains("could not open capture device 0")) << console.text();
+}
+
+// Like a resolution index that selects nothing: one line, and the input that
+// runs keeps running, on the device and picture it had.
+TEST_F(CaptureInputs, DeviceIdThatNamesNoDeviceLeavesTheRunningInputAsItIs) {
+    gui->input2DeviceId = 1;
+    gui->input2ResSelect = 1;
+    gui->input2ChangeRequest = 1;
+    app.updateInputChangeRequests();
+    ASSERT_TRUE(app.input2Grabber.isInitialized());
+    app.updateGrabbers();
+    const size_t opensBefore = opens();
+    const float scaler = app.input2Scaler;
+    const glm::vec2 crib = app.input2Crib;
+
+    for (int id : {2, 3, -1, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(id);
+        gui->input2DeviceId = id;
+        gui->input2ResSelect = 4;
         kit::ConsoleCapture console;
-        app.setupCaptureInput(id, 1, app.input1Grabber);
-        EXPECT_FALSE(app.input1Grabber.isInitialized());
-        EXPECT_TRUE(console.contains("could not open capture device " + std::to_string(id))) << console.text();
+        app.updateInputChangeRequests();
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{
+                                       "B E G I N changing input 2",
+                                       "input 2: device id " + std::to_string(id) +
+                                           " names no capture device (2 found); the input is left as it is"}));
+        EXPECT_EQ(opens(), opensBefore);
+        EXPECT_EQ(fake->openSessions(), 1);
+        ASSERT_TRUE(app.input2Grabber.isInitialized());
+        EXPECT_EQ(app.input2Grabber.getDeviceID(), 1);
+        EXPECT_EQ(app.input2Grabber.getWidth(), 640.0f);
+        EXPECT_EQ(app.input2Scaler, scaler);
+        EXPECT_EQ(app.input2Crib, crib);
+        const std::uint64_t shown = app.input2Grabber.getFrame().sequence;
+        app.updateGrabbers();
+        EXPECT_EQ(app.input2Grabber.getFrame().sequence, shown + 1) << "the picture keeps coming";
     }
+
+    // An id that names a device again opens it.
+    gui->input2DeviceId = 0;
+    app.updateInputChangeRequests();
+    EXPECT_EQ(app.input2Grabber.getDeviceID(), 0);
+    EXPECT_EQ(app.input2Grabber.getWidth(), 1920.0f);
 }
 
 TEST_F(CaptureInputs, RefitAfterProcessingSizeChange) {

@@ -114,7 +114,8 @@ TEST_F(CaptureUpdate, NoCameraAtAllTheEngineRunsOn) {
     EXPECT_FALSE(app->input2Grabber.isInitialized());
     EXPECT_FALSE(app->input1Grabber.getTexture().isAllocated());
     EXPECT_EQ(app->processingWidth, 64.0f);
-    EXPECT_TRUE(console.contains("could not open capture device 0")) << console.text();
+    EXPECT_TRUE(console.contains("input 1: device id 0 names no capture device (0 found); the input is left as it is"))
+        << console.text();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "GlTestWindow.h"
@@ -11,6 +12,7 @@
 #include "kit/gl/Draw.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
+#include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofTexture.h"
 #include "tests/support/TestSupport.h"
 
@@ -155,6 +157,18 @@ TEST_F(KitGl, BadSizesAreReportedAndLeaveObjectsUnallocated) {
     }
     EXPECT_TRUE(console.contains("cannot allocate a framebuffer of 0 x 10"));
     EXPECT_TRUE(console.contains("cannot allocate a texture of 1048576 x 4"));
+}
+
+TEST_F(KitGl, RendererMemoryComesFromTheDriverAndTheSystem) {
+    const kit::gl::RendererMemory memory = kit::gl::rendererMemory();
+    EXPECT_GT(memory.systemAvailableBytes, 0u);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr) {
+        // Mesa answers through GLX: the machine's memory, shared with the system.
+        EXPECT_GT(memory.driverBytes, 0u);
+        EXPECT_TRUE(memory.unified);
+        EXPECT_EQ(kit::gl::textureRoom(memory, 0).where, "system memory");
+    }
 }
 
 TEST_F(KitGl, FramebufferEndRestoresTheOuterTargetAndView) {

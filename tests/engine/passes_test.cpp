@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kit/core/log.h"
+#include "kit/gl/RendererMemory.h"
 
 namespace enginetest {
 namespace {
@@ -127,6 +128,59 @@ TEST_F(Passes, NonPositiveOrHugeProcessingSizesAreRefusedAndTheOldSizeKept) {
     }
     gui->processingSizeChangeRequest = false;
     frame();
+}
+
+// The renderer's memory as a test sets it, for as long as the object lives.
+class ScopedRendererMemory {
+public:
+    explicit ScopedRendererMemory(kit::gl::RendererMemory memory) { kit::gl::setRendererMemoryForTesting(memory); }
+    ~ScopedRendererMemory() { kit::gl::setRendererMemoryForTesting(std::nullopt); }
+    ScopedRendererMemory(const ScopedRendererMemory&) = delete;
+    ScopedRendererMemory& operator=(const ScopedRendererMemory&) = delete;
+};
+
+TEST_F(Passes, ASizeBeyondTheRendererMemoryIsRefusedBeforeAnythingIsReleasedOrAllocated) {
+    constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+    // Textures in system memory, 400 MB of it available.
+    ScopedRendererMemory memory({24 * 1024 * MB, true, 400 * MB});
+    const auto before = runMarked(3);
+    const auto ids = [this] {
+        return std::vector<unsigned>{app->block1Fbo.getId(), app->block3Fbo.getId(), fb1DelayRing[0].getId(),
+                                     fb2DelayRing[119].getId(), block3GeometryTexture.getTextureId()};
+    };
+    const std::vector<unsigned> idsBefore = ids();
+
+    // 244 pictures of 640 x 480 x 4 bytes: 286 MB, past the 402 MB (400 plus
+    // the 2 MB released first) less the quarter kept free.
+    kit::ConsoleCapture console;
+    gui->processingXRes = 640;
+    gui->processingYRes = 480;
+    gui->processingSizeChangeRequest = true;
+    app->update();
+    gui->processingSizeChangeRequest = false;
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{
+                                   "processing resolution 640 x 480 refused: its framebuffers need 286 MB and the renderer "
+                                   "has 402 MB of system memory available, of which a quarter is kept free; keeping 64 x 36"}));
+    EXPECT_EQ(app->processingWidth, 64.0f);
+    EXPECT_EQ(app->processingHeight, 36.0f);
+    EXPECT_EQ(ids(), idsBefore);
+    EXPECT_EQ(fb2DelayRing[119].getWidth(), 64.0f);
+    EXPECT_EQ(block3GeometryTexture.getWidth(), 64.0f);
+    // The feedback history goes on: the next frame's geometry is the last one stored.
+    EXPECT_EQ(runMarked(1)[0].g, before.back().r);
+
+    // A size that fits is taken at once.
+    console.clear();
+    gui->processingXRes = 96;
+    gui->processingYRes = 54;
+    gui->processingSizeChangeRequest = true;
+    app->update();
+    gui->processingSizeChangeRequest = false;
+    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+    EXPECT_FALSE(console.contains("refused")) << console.text();
+    EXPECT_EQ(app->block1Fbo.getWidth(), 96.0f);
+    EXPECT_EQ(fb2DelayRing[119].getHeight(), 54.0f);
+    EXPECT_EQ(block3GeometryTexture.getWidth(), 96.0f);
 }
 
 TEST_F(Passes, AFailedAllocationReleasesEveryFramebufferAndTheEngineRunsOn) {

@@ -121,6 +121,12 @@ TEST_F(Loop, WindowCallsActOnTheCurrentWindowAndFullScreenRestoresGeometry) {
                 ofToggleFullscreen();
             } else if (frame == 5) {
                 fullW = ofGetWidth();
+                fullH = ofGetHeight();
+                const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+                if (mode != nullptr) {
+                    screenW = mode->width;
+                    screenH = mode->height;
+                }
                 ofToggleFullscreen();
             } else if (frame == 7) {
                 restoredW = ofGetWidth();
@@ -128,7 +134,8 @@ TEST_F(Loop, WindowCallsActOnTheCurrentWindowAndFullScreenRestoresGeometry) {
                 ofExit();
             }
         }
-        int frame = 0, w = 0, h = 0, x = 0, y = 0, fullW = 0, restoredW = 0, restoredX = 0;
+        int frame = 0, w = 0, h = 0, x = 0, y = 0, fullW = 0, fullH = 0, screenW = -1, screenH = -1;
+        int restoredW = 0, restoredX = 0;
     };
     auto app = std::make_shared<Shaper>();
     ofRunApp(a, app);
@@ -137,7 +144,9 @@ TEST_F(Loop, WindowCallsActOnTheCurrentWindowAndFullScreenRestoresGeometry) {
     EXPECT_EQ(app->h, 100);
     EXPECT_EQ(app->x, 30);
     EXPECT_EQ(app->y, 40);
-    EXPECT_EQ(app->fullW, 2560);  // the Xvfb screen of make test
+    // Full screen covers the screen, whatever its size on this machine.
+    EXPECT_EQ(app->fullW, app->screenW);
+    EXPECT_EQ(app->fullH, app->screenH);
     EXPECT_EQ(app->restoredW, 200);
     EXPECT_EQ(app->restoredX, 30);
 }

@@ -2,8 +2,6 @@
 // rules for probability, amount and range.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "app/GroupTable.h"
@@ -18,45 +16,57 @@ protected:
     GuiApp app;
 };
 
-// Position v of the 720 visits -> (group, element).
-struct Visit {
-    int position, group, element;
-};
+// The inner order of the visits: BLOCK_3's groups, then BLOCK_2's, then
+// BLOCK_1's in its own order (not group order). Written out by name so that a
+// change of the engine's table cannot change what this test expects.
+const char* const kVisitOrder[kGroupCount] = {
+    // BLOCK_3, in group order
+    "block1Geo", "block1Colorize", "block1Filters", "block1Geo1Lfo1", "block1Geo1Lfo2", "block1ColorizeLfo1",
+    "block1ColorizeLfo2", "block1ColorizeLfo3", "block2Geo", "block2Colorize", "block2Filters", "block2Geo1Lfo1",
+    "block2Geo1Lfo2", "block2ColorizeLfo1", "block2ColorizeLfo2", "block2ColorizeLfo3", "matrixMix",
+    "finalMixAndKey", "matrixMixLfo1", "matrixMixLfo2", "finalMixAndKeyLfo",
+    // BLOCK_2, in group order
+    "block2InputAdjust", "block2InputAdjustLfo", "fb2MixAndKey", "fb2Geo1", "fb2Color1", "fb2Filters",
+    "fb2MixAndKeyLfo", "fb2Geo1Lfo1", "fb2Geo1Lfo2", "fb2Color1Lfo1",
+    // BLOCK_1: each channel's adjust group is followed by its oscillators
+    "ch1Adjust", "ch1AdjustLfo", "ch2Adjust", "ch2AdjustLfo", "ch2MixAndKey", "ch2MixAndKeyLfo", "fb1MixAndKey",
+    "fb1Geo1", "fb1Color1", "fb1Filters", "fb1MixAndKeyLfo", "fb1Geo1Lfo1", "fb1Geo1Lfo2", "fb1Color1Lfo1"};
 
-TEST_F(Mutation, EachDrawLandsOnItsElementInTheFixedOrder) {
-    const std::vector<Visit> hits = {
-        {0, 24, 0},   // first BLOCK_3 group
-        {21, 14, 0},  // first BLOCK_2 group
-        {31, 0, 0},   // BLOCK_1 starts with ch1Adjust ...
-        {32, 3, 0},   // ... then ch1AdjustLfo
-        {45, 24, 1},  // the next element of the first group
-        {719, 13, 15},
-    };
-    std::map<int, float> amountAt;
+// Visit v (0 to 719) is element v / 45 of group kVisitOrder[v % 45]: the
+// elements are the outer loop. Every fourth visit misses and takes one number;
+// a hit takes two, the second of which is (v + 1) / 1024, so the amount an
+// element received names the visit that wrote it. Since 45 is 1 more than a
+// multiple of 4, the misses move by one group from element to element: every
+// group is hit at 12 of its 16 elements.
+TEST_F(Mutation, VisitsAll720ElementsInTheFixedOrderAndDrawsASecondNumberOnlyOnAHit) {
+    const auto hits = [](int v) { return v % 4 != 3; };
+    const auto amountOf = [](int v) { return static_cast<float>(v + 1) / 1024.0f; };
     std::vector<float> script;
+    int hitCount = 0;
     for (int v = 0; v < 720; ++v) {
-        bool hit = false;
-        for (std::size_t i = 0; i < hits.size(); ++i)
-            if (hits[i].position == v) {
-                float r2 = 0.1f * float(i + 1);
-                script.push_back(0.0f);  // |0| < probability: a hit
-                script.push_back(r2);
-                amountAt[v] = r2;
-                hit = true;
-            }
-        if (!hit) script.push_back(-1.0f);  // |-1| is not below probability 1
-    }
-    kit::scriptRandom(script);
-    app.mutateParameters(1.0f, 2.0f);
-    EXPECT_EQ(kit::randomDrawCount(), 720u + hits.size());
-
-    for (int g = 0; g < kGroupCount; ++g)
-        for (int k = 0; k < 16; ++k) {
-            float expected = 0.0f;
-            for (const auto& h : hits)
-                if (h.group == g && h.element == k) expected = amountAt[h.position] * 2.0f;
-            EXPECT_EQ(app.group(g).values[k], expected) << kGroups[g].key << "[" << k << "]";
+        if (hits(v)) {
+            script.push_back(-0.25f);  // |-0.25| < 0.5: a hit (the sign does not matter)
+            script.push_back(amountOf(v));
+            ++hitCount;
+        } else {
+            script.push_back(0.75f);  // 0.5 > 0.75 is false: a miss
         }
+    }
+    for (int g = 0; g < kGroupCount; ++g)
+        for (float& value : app.group(g).values) value = 0.5f;
+    kit::scriptRandom(script);
+    app.mutateParameters(0.5f, 2.0f);
+    EXPECT_EQ(kit::randomDrawCount(), 720u + static_cast<unsigned>(hitCount));  // 720 + 540
+
+    for (int v = 0; v < 720; ++v) {
+        const int g = groupIndexByKey(kVisitOrder[v % kGroupCount]);
+        ASSERT_GE(g, 0) << kVisitOrder[v % kGroupCount];
+        const int k = v / kGroupCount;
+        // A hit adds its amount times 2 to the 0.5 the element held (exact in float).
+        const float expected = hits(v) ? 0.5f + amountOf(v) * 2.0f : 0.5f;
+        EXPECT_EQ(app.group(g).values[k], expected)
+            << "visit " << v << ": " << kVisitOrder[v % kGroupCount] << "[" << k << "]";
+    }
 }
 
 TEST_F(Mutation, ProbabilityZeroDrawsOncePerElementAndChangesNothing) {

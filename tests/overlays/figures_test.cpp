@@ -107,6 +107,33 @@ TEST_F(FigureTest, DancingLineEndsUseRealQuotientsOfTheWindowSize) {
     expectVec(lines[0].b, -62.5, -15.625, 0, 0);
 }
 
+// The fiftieth step at 640 x 480, worked by hand:
+//   angles z = 50 x 0.01 = 0.5, y = 50 x 0.013 = 0.65, x = 50 x 0.0079 = 0.395
+//   translate (0.125 x 480 x cos 0.5, 0.125 x 480 x cos 0.395)
+//           = (60 x 0.877583, 60 x 0.922997) = (52.6550, 55.3798)
+//   colour (trunc(63 x sin 0.395 + 180), trunc(127 x sin 0.5 + 127), trunc(63 x sin 0.65 + 180))
+//        = (trunc(63 x 0.384808 + 180), trunc(127 x 0.479426 + 127), trunc(63 x 0.605186 + 180))
+//        = (trunc(204.243), trunc(187.887), trunc(218.127)) = (204, 187, 218)
+//   ends (640/16, 480/16) = (40, 30) and (-40, -30)
+TEST_F(FigureTest, DancingLineFiftiethStepWorkedByHand) {
+    Overlays o;
+    for (int i = 0; i < 49; ++i) o.drawDancingLine();
+    kit::DrawRecorder rec;
+    o.drawDancingLine();
+    EXPECT_NEAR(o.lineAngleZ, 0.5, 1e-6);
+    EXPECT_NEAR(o.lineAngleY, 0.65, 1e-6);
+    EXPECT_NEAR(o.lineAngleX, 0.395, 1e-6);
+    const auto& ev = rec.events();
+    ASSERT_EQ(ev.size(), 8u);
+    expectVec(ev[1].a, 52.6550, 55.3798, 0, 1e-3);
+    EXPECT_NEAR(ev[2].radians, 0.5, 1e-6);    // about z
+    EXPECT_NEAR(ev[3].radians, 0.395, 1e-6);  // about x
+    EXPECT_NEAR(ev[4].radians, 0.65, 1e-6);   // about y
+    expectColor(ev[5].color, 204, 187, 218);
+    expectVec(ev[6].a, 40, 30, 0, 0);
+    expectVec(ev[6].b, -40, -30, 0, 0);
+}
+
 // ---- hypercube ---------------------------------------------------------------
 
 TEST_F(FigureTest, HypercubeDrawsThreeTurnedRepetitionsInOutlineThenFills) {
@@ -197,6 +224,62 @@ TEST_F(FigureTest, HypercubeVerticesAndLineOrder) {
                 int(127 * std::cos(h / 3) + 127));
 }
 
+// The first call at 640 wide with the default settings, worked by hand.
+// Each repetition adds 0.1 x 0.01 = 0.001 to theta and phi; s = 640 x 0.03125 x 1 = 20.
+//   repetition 1: theta = phi = 0.001
+//     c = (cos 0.001 - sin 0.001) x 20 = (0.9999995 - 0.0010000) x 20 = 19.97999
+//     f = (sin 0.001 + cos 0.001) x 20 = 20.01999
+//     k0 = 1 - 0.5 cos 0.001 = 0.5000002; k1 = 1 - 0.5 cos(0.001 + pi/4) = 1 - 0.5 x 0.706400 = 0.646800
+//     k4 = 1 - 0.5 cos(0.001 + pi) = 1.4999998; k5 = 1 - 0.5 cos(0.001 + 5pi/4) = 1 + 0.5 x 0.706400 = 1.353200
+//     P0 = k0 (c, f, s) = (9.99000, 10.01000, 10.00000)
+//     P1 = k1 (f, -c, s) = (12.94894, -12.92306, 12.93601)
+//     P4 = k4 (c, f, s) = (29.96998, 30.02998, 30.00000)
+//     P5 = k5 (f, -c, s) = (27.09104, -27.03692, 27.06399)
+//     hue 0.01: colour (trunc(127 sin 0.01 + 127), trunc(192 |cos 0.002|), trunc(127 cos(0.01/3) + 127))
+//             = (trunc(128.270), trunc(191.9996), trunc(253.9993)) = (128, 191, 253)
+//   repetition 3: theta = phi = 0.003
+//     c = (cos 0.003 - sin 0.003) x 20 = 19.93991, f = 20.05991, k0 = 1 - 0.5 cos 0.003 = 0.5000022
+//     P0 = (9.97000, 10.03000, 10.00004)
+//     hue 0.03: colour (trunc(127 x 0.0299955 + 127), trunc(192 |cos 0.006|), trunc(127 cos 0.01 + 127))
+//             = (trunc(130.809), trunc(191.9965), trunc(253.9937)) = (130, 191, 253)
+TEST_F(FigureTest, HypercubeFirstCallWorkedByHand) {
+    Overlays o;
+    kit::DrawRecorder rec;
+    o.drawHypercube(1.0f, 0.01f, 0.01f);
+    const auto lines = rec.lines();
+    ASSERT_EQ(lines.size(), 96u);
+    // Repetition 1: P0 P1 first, P3 P4 fourth, then Q0 Q1, P0 Q0, Q0 Q4 and P0 P4.
+    expectVec(lines[0].a, 9.99000, 10.01000, 10.00000, 1e-4);
+    expectVec(lines[0].b, 12.94894, -12.92306, 12.93601, 1e-4);
+    expectVec(lines[3].b, 29.96998, 30.02998, 30.00000, 1e-4);
+    expectVec(lines[4].a, 29.96998, 30.02998, 30.00000, 1e-4);
+    expectVec(lines[4].b, 27.09104, -27.03692, 27.06399, 1e-4);
+    expectVec(lines[8].a, 9.99000, 10.01000, -10.00000, 1e-4);
+    expectVec(lines[8].b, 12.94894, -12.92306, -12.93601, 1e-4);
+    expectVec(lines[16].a, 9.99000, 10.01000, 10.00000, 1e-4);
+    expectVec(lines[16].b, 9.99000, 10.01000, -10.00000, 1e-4);
+    expectVec(lines[24].a, 9.99000, 10.01000, -10.00000, 1e-4);
+    expectVec(lines[24].b, 29.96998, 30.02998, -30.00000, 1e-4);
+    expectVec(lines[28].a, 9.99000, 10.01000, 10.00000, 1e-4);
+    expectVec(lines[28].b, 29.96998, 30.02998, 30.00000, 1e-4);
+    // Repetition 3.
+    expectVec(lines[64].a, 9.97000, 10.03000, 10.00004, 1e-4);
+
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 3u);
+    expectColor(colors[0].color, 128, 191, 253);
+    expectColor(colors[2].color, 130, 191, 253);
+    const auto rot = rec.of(Kind::Rotate);
+    ASSERT_EQ(rot.size(), 12u);
+    EXPECT_NEAR(rot[1].radians, 0.001, 1e-7);          // phi about z
+    EXPECT_NEAR(rot[2].radians, 0.001 / 3, 1e-7);      // theta / 3 about x
+    EXPECT_NEAR(rot[3].radians, 0.001 / 5, 1e-7);      // theta / 5 about x
+    EXPECT_NEAR(rot[9].radians, 0.003, 1e-7);
+    EXPECT_NEAR(rot[10].radians, 0.001, 1e-7);         // 0.003 / 3
+    EXPECT_NEAR(rot[11].radians, 0.0006, 1e-7);        // 0.003 / 5
+    EXPECT_NEAR(o.hypercubeHue, 0.03, 1e-7);
+}
+
 // ---- septagram ---------------------------------------------------------------
 
 TEST_F(FigureTest, StarPathsFollowTheHeptagonAtAQuarterOfTheHeight) {
@@ -256,6 +339,74 @@ TEST_F(FigureTest, SeptagramDotsAndColoursOfOneStep) {
     EXPECT_EQ(colors[3].color, ofColor::fromHsb(float(255 - b), float(satB), 200));
 }
 
+// Both dots on their way from point 0, worked by hand at 640 x 480:
+//   r = 0.25 x 480 = 120. Dot A aims at heptagon point 3 next:
+//     120 x (cos 6pi/7, sin 6pi/7) = 120 x (-0.900969, 0.433884) = (-108.1163, 52.0660);
+//   dot B at point 2: 120 x (cos 4pi/7, sin 4pi/7) = 120 x (-0.222521, 0.974928) = (-26.7025, 116.9913).
+//   Call 1: progress 0, both sit on their first target (120, 0): no progress, next target.
+//   Call 2: a lerp by 0 keeps them at (120, 0), now away from the target:
+//     progress A 0.002, progress B 0.00125.
+//   Call 3: A = (120 + 0.002 x (-108.1163 - 120), 0 + 0.002 x 52.0660) = (119.5438, 0.1041)
+//           B = (120 + 0.00125 x (-26.7025 - 120), 0 + 0.00125 x 116.9913) = (119.8166, 0.1462)
+//     progress A 0.004, B 0.0025.
+//   Call 4: A = (119.5438 + 0.004 x (-108.1163 - 119.5438), 0.1041 + 0.004 x (52.0660 - 0.1041))
+//             = (119.5438 - 0.9106, 0.1041 + 0.2078) = (118.6331, 0.3120)
+//           B = (119.8166 + 0.0025 x (-26.7025 - 119.8166), 0.1462 + 0.0025 x (116.9913 - 0.1462))
+//             = (119.8166 - 0.3663, 0.1462 + 0.2921) = (119.4503, 0.4384)
+//     progress A 0.006, B 0.00375.
+// Colours of call 3: p0 = 3 x 0.021257 = 0.063771, p1 = 3 x 0.083713 = 0.251139,
+// p2 = 3 x 0.00612374 = 0.01837122, p3 = 0.000125 x (p0 sin(1e-5 p1) - p1 sin(1e-5 p0)) ~ -2e-23 (nil).
+//   hue a = 63 sin 0.063771 + 127 + 63 cos 0.251139 = 63 x 0.063728 + 127 + 63 x 0.968630 = 192.0385
+//   saturation A = 63 cos 0.01837122 + 190 = 63 x 0.999831 + 190 = 252.9894
+//   hue b = 63 sin 0.251139 + 127 - 63 cos 0.063771 = 63 x 0.248507 + 127 - 63 x 0.997967 = 79.7840
+//   saturation B = 63 cos(0.01837122 - 0.063771) + 190 = 63 x 0.998970 + 190 = 252.9351
+TEST_F(FigureTest, SeptagramDotsMoveAtTheirOwnSpeeds) {
+    Overlays o;
+    o.buildStarPaths(480.0f);
+    kit::DrawRecorder rec;
+    for (int call = 0; call < 4; ++call) o.drawSeptagram();
+
+    EXPECT_NEAR(o.septagramPhase[0], 0.085028, 1e-6);  // 4 x 0.021257
+    EXPECT_NEAR(o.septagramPhase[1], 0.334852, 1e-6);  // 4 x 0.083713
+    EXPECT_NEAR(o.septagramPhase[2], 0.02449496, 1e-7);  // 4 x 0.00612374
+    EXPECT_NEAR(o.septagramPhase[3], 0.0, 1e-20);
+
+    // Four circles per call: A, A's inner one, B, B's inner one.
+    const auto dots = rec.ellipses();
+    ASSERT_EQ(dots.size(), 16u);
+    struct Centre {
+        int circle;
+        double x, y;
+    };
+    for (const Centre& c : {Centre{8, 119.5438, 0.1041}, Centre{9, 119.5438, 0.1041}, Centre{10, 119.8166, 0.1462},
+                            Centre{11, 119.8166, 0.1462}, Centre{12, 118.6331, 0.3120}, Centre{14, 119.4503, 0.4384}}) {
+        SCOPED_TRACE(c.circle);
+        EXPECT_NEAR(dots[c.circle].a.x, c.x, 2e-4);
+        EXPECT_NEAR(dots[c.circle].a.y, c.y, 2e-4);
+    }
+    EXPECT_EQ(o.dotATarget, 1);
+    EXPECT_EQ(o.dotBTarget, 1);
+    EXPECT_NEAR(o.dotAProgress, 0.006, 1e-7);
+    EXPECT_NEAR(o.dotBProgress, 0.00375, 1e-7);
+    expectVec(glm::vec3(o.dotAPosition, 0), 118.6331, 0.3120, 0, 2e-4);
+    expectVec(glm::vec3(o.dotBPosition, 0), 119.4503, 0.4384, 0, 2e-4);
+
+    // The kit's HSB conversion may round differently from a hand-made one
+    // by one step.
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 16u);
+    const auto near = [](const ofColor& got, const ofColor& want) {
+        EXPECT_NEAR(got.r, want.r, 1);
+        EXPECT_NEAR(got.g, want.g, 1);
+        EXPECT_NEAR(got.b, want.b, 1);
+        EXPECT_EQ(got.a, 255);
+    };
+    near(colors[8].color, ofColor::fromHsb(192.0385f, 252.9894f, 255));
+    near(colors[9].color, ofColor::fromHsb(255 - 192.0385f, 252.9894f, 200));
+    near(colors[10].color, ofColor::fromHsb(79.7840f, 252.9351f, 255));
+    near(colors[11].color, ofColor::fromHsb(255 - 79.7840f, 252.9351f, 200));
+}
+
 TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
     Overlays o;
     o.buildStarPaths(480.0f);
@@ -266,6 +417,7 @@ TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
             const int a = o.dotATarget, b = o.dotBTarget;
             const glm::vec2 goalA = o.starPathA[a];
             const float progressBefore = o.dotAProgress;
+            const float progressBeforeB = o.dotBProgress;
             o.drawSeptagram();
             if (o.dotATarget != a) {
                 // Arrival: within 0.125 of the point it aimed at, progress reset.
@@ -275,7 +427,11 @@ TEST_F(FigureTest, SeptagramDotsVisitTheirStarsInOrder) {
             } else {
                 EXPECT_NEAR(o.dotAProgress, progressBefore + 0.002f, 1e-6);
             }
-            if (o.dotBTarget != b && visitsB.size() < 12) visitsB.push_back(o.dotBTarget);
+            if (o.dotBTarget != b) {
+                if (visitsB.size() < 12) visitsB.push_back(o.dotBTarget);
+            } else {
+                EXPECT_NEAR(o.dotBProgress, progressBeforeB + 0.00125f, 1e-6);
+            }
         }
     }
     // Path indices: A's index 7 is heptagon point 0 again, after which it aims
@@ -312,7 +468,9 @@ TEST_F(FigureTest, LissajousBallGrowsAlongItsPath) {
     EXPECT_FLOAT_EQ(o.ballAmplitude[1], 1.1f);
     EXPECT_FLOAT_EQ(o.ballAmplitude[2], 1.3f);
     const double t0 = 0.14f, t1 = 0.16f, t2 = -0.1f;
-    EXPECT_FLOAT_EQ(o.ballPhase[2], float(t2));
+    EXPECT_FLOAT_EQ(o.ballPhase[0], 0.14f);  // 2 x 0.07
+    EXPECT_FLOAT_EQ(o.ballPhase[1], 0.16f);  // 2 x 0.08
+    EXPECT_FLOAT_EQ(o.ballPhase[2], -0.1f);  // 2 x -0.05: the third phase runs backwards
     const double a0 = 1.5, a1 = 1.1f, a2 = 1.3f;
     const double x = (std::sin(t0 - 0.001 * std::sin(0.01 * t1)) + std::cos(t2)) * a0 * 0.5;
     const double y = std::cos(t0 - 0.001 * std::cos(0.01 * t2) + std::sin(t2)) * a0 * 0.5;
@@ -333,6 +491,50 @@ TEST_F(FigureTest, LissajousBallGrowsAlongItsPath) {
                 int(127 * std::cos(t1 + 0.00001 * s2) + 127), int(63 * std::sin(t0 - 0.00001 * y) + 190));
     expectColor(colors[3].color, int(255 - (190 * std::sin(t2 - 0.00001 * c1) + 63)),
                 int(255 - (127 * std::cos(t1 + 0.00001 * s2) + 127)), int(255 - (190 * std::sin(t0 - 0.00001 * y) + 63)));
+}
+
+// The first step at 640 x 480, worked by hand:
+//   a0 = 0.75, t0 = 0.07, a2 = 0.65, t2 = -0.05, a1 = 0.55, t1 = 0.08
+//   x = (sin(0.07 - 0.001 sin 0.0008) + cos(-0.05)) x 0.75 x 0.5
+//     = (sin 0.0699992 + 0.998750) x 0.375 = (0.069942 + 0.998750) x 0.375 = 0.400760
+//   y = cos(0.07 - 0.001 cos(-0.0005) + sin(-0.05)) x 0.375
+//     = cos(0.07 - 0.001 - 0.049979) x 0.375 = cos 0.019021 x 0.375 = 0.999819 x 0.375 = 0.374932
+//   R = 480/64 + 22 x |(0.400760 + 0.374932) / (320 + 240)| = 7 + 22 x 0.0013852 = 7.030474
+//     (480/64 is 7 in integers, not 7.5)
+//   c1 = cos 0.08 x 0.55 = 0.548241, s2 = sin(-0.05) x 0.65 = -0.032486
+//   red wave   sin(-0.05 - 0.00001 x 0.548241) = -0.049985
+//   green wave cos(0.08 + 0.00001 x -0.032486) = 0.996802
+//   blue wave  sin(0.07 - 0.00001 x 0.374932) = 0.069939
+//   colour 1 (trunc(63 x -0.049985 + 190), trunc(127 x 0.996802 + 127), trunc(63 x 0.069939 + 190))
+//          = (trunc(186.851), trunc(253.594), trunc(194.406)) = (186, 253, 194)
+//   colour 2 (trunc(255 - (190 x -0.049985 + 63)), trunc(255 - (127 x 0.996802 + 127)),
+//             trunc(255 - (190 x 0.069939 + 63))) = (trunc(201.497), trunc(1.406), trunc(178.712)) = (201, 1, 178)
+//   No restart: 7.03 + 0.40 is far below 320, and so on.
+TEST_F(FigureTest, LissajousBallFirstStepWorkedByHand) {
+    Overlays o;
+    kit::DrawRecorder rec;
+    const auto drawsBefore = kit::randomDrawCount();
+    o.drawLissajousBall();
+    EXPECT_EQ(kit::randomDrawCount(), drawsBefore);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[0], 0.75f);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[1], 0.55f);
+    EXPECT_FLOAT_EQ(o.ballAmplitude[2], 0.65f);
+    EXPECT_FLOAT_EQ(o.ballPhase[0], 0.07f);
+    EXPECT_FLOAT_EQ(o.ballPhase[1], 0.08f);
+    EXPECT_FLOAT_EQ(o.ballPhase[2], -0.05f);
+
+    const auto balls = rec.ellipses();
+    ASSERT_EQ(balls.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(balls[i].a.x, 0.400760, 1e-5);
+        EXPECT_NEAR(balls[i].a.y, 0.374932, 1e-5);
+    }
+    EXPECT_NEAR(balls[0].width, 7.030474, 1e-5);
+    EXPECT_NEAR(balls[1].width, 5.030474, 1e-5);
+    const auto colors = rec.colors();
+    ASSERT_EQ(colors.size(), 2u);
+    expectColor(colors[0].color, 186, 253, 194);
+    expectColor(colors[1].color, 201, 1, 178);
 }
 
 TEST_F(FigureTest, LissajousBallColourClampsAt255) {

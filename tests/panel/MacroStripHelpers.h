@@ -7,11 +7,9 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "DrawnTexts.h"
 #include "PanelHarness.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
@@ -119,28 +117,8 @@ struct MacroStripFixture : ::testing::Test {
         ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
 
-    // The texts one frame drew (through Dear ImGui's text log), up to the
-    // end of the first popup if one is open.
-    std::string drawnTexts() {
-        const std::filesystem::path file = root.path() / "drawn.txt";
-        std::filesystem::remove(file);
-        ImGuiContextHook hook;
-        hook.Type = ImGuiContextHookType_NewFramePost;
-        hook.Callback = [](ImGuiContext*, ImGuiContextHook* self) {
-            // Depth 0: logging must not force any tree node open.
-            ImGui::LogToFile(0, static_cast<const char*>(self->UserData));
-        };
-        const std::string name = file.string();
-        hook.UserData = const_cast<char*>(name.c_str());
-        const ImGuiID hookId = ImGui::AddContextHook(&h.context(), &hook);
-        h.frame();
-        ImGui::SetCurrentContext(&h.context());
-        ImGui::RemoveContextHook(&h.context(), hookId);
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    // The texts one frame drew, up to the end of the first popup if one is open.
+    std::string drawnTexts() { return panelharness::drawnTexts(h, root.path() / "drawn.txt"); }
 };
 
 }  // namespace macrostrip

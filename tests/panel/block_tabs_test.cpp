@@ -6,8 +6,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,50 @@ private:
     std::string text_;
 };
 
+// Every widget and text the block tabs draw, in drawing order, as the panel
+// hands them to Dear ImGui.
+struct SeenWidget {
+    panel::WidgetKind kind;
+    std::string label;
+    const void* target;
+    float min, max;
+    std::string format;
+    std::vector<std::string> items;
+    float width;
+};
+
+std::vector<std::string> textsOf(const std::vector<SeenWidget>& widgets) {
+    std::vector<std::string> t;
+    for (const SeenWidget& w : widgets)
+        if (w.kind == panel::WidgetKind::Text) t.push_back(w.label);
+    return t;
+}
+
+class WidgetLog : public panel::WidgetWatcher {
+public:
+    WidgetLog() { panel::setWidgetWatcherForTesting(this); }
+    ~WidgetLog() override { panel::setWidgetWatcherForTesting(nullptr); }
+    WidgetLog(const WidgetLog&) = delete;
+    WidgetLog& operator=(const WidgetLog&) = delete;
+
+    void drawn(const panel::DrawnWidget& w) override {
+        widgets_.push_back({w.kind, w.label, w.target, w.min, w.max, w.format != nullptr ? w.format : "",
+                            std::vector<std::string>(w.items.begin(), w.items.end()), w.width});
+    }
+    // What the next frame draws.
+    std::vector<SeenWidget> nextFrame(PanelHarness& h) {
+        widgets_.clear();
+        h.frame();
+        return widgets_;
+    }
+    void clear() { widgets_.clear(); }
+    // The texts drawn since the last clear, blanks and all.
+    std::vector<std::string> texts() const { return textsOf(widgets_); }
+
+private:
+    std::vector<SeenWidget> widgets_;
+};
+
 // Do `texts` appear in `shown` in this order?
 ::testing::AssertionResult inOrder(const std::string& shown, const std::vector<std::string>& texts) {
     std::size_t at = 0;
@@ -118,6 +167,7 @@ struct BlockTabs : ::testing::Test {
     GuiApp app;
     std::unique_ptr<PanelHarness> h;
     std::unique_ptr<ShownText> text;
+    WidgetLog widgets;
 
     void SetUp() override {
         for (float& v : midiCC) v = 0.0f;
@@ -267,6 +317,189 @@ TEST_F(BlockTabs, SubTabsShowTheirRowsAndGroupsInOrder) {
     const std::string s = shown();
     EXPECT_TRUE(inOrder(s, {"{ BLOCK_1->BLOCK_2 }  final mix order", "[ reset BLOCK_3 ]", "B_1 parameters"}));
     EXPECT_EQ(s.find("key order"), std::string::npos);
+}
+
+// ---- every widget against the reviewed table --------------------------------------
+
+// The fields the block tabs edit besides the groups' elements, by name.
+struct NamedField {
+    const char* name;
+    const void* (*address)(const GuiApp&);
+};
+#define FIELD(f)                                                \
+    NamedField {                                                \
+#f, [](const GuiApp& a) -> const void* { return &a.f; } \
+    }
+// clang-format off
+const NamedField kDiscreteFields[] = {
+    FIELD(ch1Source), FIELD(ch2Source), FIELD(block2InputSource), FIELD(fb1DelayTime),
+    FIELD(clearFb1DelayRequest), FIELD(fb2DelayTime), FIELD(clearFb2DelayRequest), FIELD(ch1GeoOverflow),
+    FIELD(ch1HMirror), FIELD(ch1VMirror), FIELD(ch1HFlip), FIELD(ch1VFlip), FIELD(ch1HueInvert),
+    FIELD(ch1SaturationInvert), FIELD(ch1BrightInvert), FIELD(ch1RGBInvert), FIELD(ch1Solarize),
+    FIELD(ch2GeoOverflow), FIELD(ch2HMirror), FIELD(ch2VMirror), FIELD(ch2HFlip), FIELD(ch2VFlip),
+    FIELD(ch2HueInvert), FIELD(ch2SaturationInvert), FIELD(ch2BrightInvert), FIELD(ch2RGBInvert),
+    FIELD(ch2Solarize), FIELD(block2InputGeoOverflow), FIELD(block2InputHMirror),
+    FIELD(block2InputVMirror), FIELD(block2InputHFlip), FIELD(block2InputVFlip),
+    FIELD(block2InputHueInvert), FIELD(block2InputSaturationInvert), FIELD(block2InputBrightInvert),
+    FIELD(block2InputRGBInvert), FIELD(block2InputSolarize), FIELD(ch2KeyOrder), FIELD(ch2MixType),
+    FIELD(ch2MixOverflow), FIELD(ch2KeyMode), FIELD(fb1KeyOrder), FIELD(fb1MixType),
+    FIELD(fb1MixOverflow), FIELD(fb1KeyMode), FIELD(fb2KeyOrder), FIELD(fb2MixType),
+    FIELD(fb2MixOverflow), FIELD(fb2KeyMode), FIELD(fb1GeoOverflow), FIELD(fb1HMirror),
+    FIELD(fb1VMirror), FIELD(fb1HFlip), FIELD(fb1VFlip), FIELD(fb1RotateMode), FIELD(fb2GeoOverflow),
+    FIELD(fb2HMirror), FIELD(fb2VMirror), FIELD(fb2HFlip), FIELD(fb2VFlip), FIELD(fb2RotateMode),
+    FIELD(fb1HueInvert), FIELD(fb1SaturationInvert), FIELD(fb1BrightInvert), FIELD(fb2HueInvert),
+    FIELD(fb2SaturationInvert), FIELD(fb2BrightInvert), FIELD(b1Hypercube), FIELD(b1DancingLine),
+    FIELD(b1Septagram), FIELD(b1LissajousBall), FIELD(b2Hypercube), FIELD(b2DancingLine),
+    FIELD(b2Septagram), FIELD(b2LissajousBall), FIELD(block1GeoOverflow), FIELD(block1HMirror),
+    FIELD(block1VMirror), FIELD(block1HFlip), FIELD(block1VFlip), FIELD(block1RotateMode),
+    FIELD(block1ColorizeSwitch), FIELD(block1ColorizeHSB_RGB), FIELD(block2GeoOverflow),
+    FIELD(block2HMirror), FIELD(block2VMirror), FIELD(block2HFlip), FIELD(block2VFlip),
+    FIELD(block2RotateMode), FIELD(block2ColorizeSwitch), FIELD(block2ColorizeHSB_RGB),
+    FIELD(matrixMixType), FIELD(matrixMixOverflow), FIELD(finalKeyOrder), FIELD(finalMixType),
+    FIELD(finalMixOverflow), FIELD(finalKeyMode),
+};
+// clang-format on
+#undef FIELD
+
+// "ch1Adjust[3]", "ch1Adjust.midiGui", "ch1HMirror" ... for an address in `app`.
+class FieldNames {
+public:
+    explicit FieldNames(const GuiApp& app) {
+        for (const GroupInfo& g : kGroups) {
+            const ParameterGroup& group = app.*(g.member);
+            const std::string key(g.key);
+            for (int k = 0; k < 16; ++k) names_[&group.values[k]] = key + "[" + std::to_string(k) + "]";
+            names_[&group.midiGui] = key + ".midiGui";
+            names_[&group.reset] = key + ".reset";
+        }
+        for (const NamedField& f : kDiscreteFields) names_[f.address(app)] = f.name;
+    }
+    std::string of(const void* address) const {
+        if (address == nullptr) return "-";
+        const auto it = names_.find(address);
+        return it != names_.end() ? it->second : "(unnamed field)";
+    }
+
+private:
+    std::map<const void*, std::string> names_;
+};
+
+std::string number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+std::string itemList(const std::vector<std::string>& items) {
+    std::string s = "[";
+    for (const std::string& i : items) s += (s.size() > 1 ? "|" : "") + i;
+    return s + "]";
+}
+
+// One line per widget, the same for the table's rows and the drawn widgets:
+// kind, label in quotes (blanks count), field, then range and format or items.
+std::string describe(const std::string& kind, const std::string& label, const std::string& field) {
+    return kind + " \"" + label + "\" " + field;
+}
+std::string describe(const SeenWidget& w, const FieldNames& names) {
+    using panel::WidgetKind;
+    const std::string field = names.of(w.target);
+    switch (w.kind) {
+        case WidgetKind::Slider:
+        case WidgetKind::IntSlider:
+            return describe(w.kind == WidgetKind::Slider ? "slider" : "int slider", w.label, field) + " " +
+                   number(w.min) + ".." + number(w.max) + " " + w.format;
+        case WidgetKind::Checkbox:
+            return describe("checkbox", w.label, field);
+        case WidgetKind::Combo:
+            return describe("combo", w.label, field) + " " + itemList(w.items);
+        case WidgetKind::Button:
+            return describe("button", w.label, field);
+        case WidgetKind::Text:
+            break;
+    }
+    return "text \"" + w.label + "\"";
+}
+std::string describe(const nlohmann::json& row) {
+    const std::string kind = row.at(0);
+    const std::string field = row.at(2).is_null() ? "-" : row.at(2).get<std::string>();
+    std::string s = describe(kind, row.at(1), field);
+    if (kind == "slider" || kind == "int slider")
+        s += " " + number(row.at(3).get<double>()) + ".." + number(row.at(4).get<double>()) + " " +
+             row.at(5).get<std::string>();
+    if (kind == "combo") s += " " + itemList(row.at(3).get<std::vector<std::string>>());
+    return s;
+}
+
+std::vector<std::string> describeRows(std::initializer_list<const nlohmann::json*> lists) {
+    std::vector<std::string> rows;
+    for (const nlohmann::json* list : lists)
+        for (const nlohmann::json& row : *list) rows.push_back(describe(row));
+    return rows;
+}
+
+std::vector<std::string> describeWidgets(const std::vector<SeenWidget>& drawn, const FieldNames& names) {
+    std::vector<std::string> rows;
+    for (const SeenWidget& w : drawn)
+        if (w.kind != panel::WidgetKind::Text) rows.push_back(describe(w, names));
+    return rows;
+}
+
+// Row by row, naming every row that differs.
+::testing::AssertionResult sameRows(const std::vector<std::string>& expected, const std::vector<std::string>& drawn) {
+    if (expected == drawn) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << expected.size() << " widgets in the table, " << drawn.size() << " drawn\n";
+    const std::size_t n = std::max(expected.size(), drawn.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string e = i < expected.size() ? expected[i] : "(none)";
+        const std::string d = i < drawn.size() ? drawn[i] : "(none)";
+        if (e != d) failure << "  row " << i << ": table " << e << "\n         drawn " << d << "\n";
+    }
+    return failure;
+}
+
+// The reviewed table of every widget the block tabs draw, by tab, sub-tab and
+// tree node, in drawing order. It is kept by hand, apart from the panel's own
+// tables, so that a slip in either one shows here.
+nlohmann::json readWidgetTable() {
+    std::ifstream in(PANEL_FIXTURES "/block_tab_widgets.json");
+    return nlohmann::json::parse(in);
+}
+
+// Each sub-tab is shown and, where it holds tree nodes, each node is opened in
+// turn; what one frame then draws must be the table's rows: the tab's own row,
+// the sub-tab's rows, the open node's contents.
+TEST_F(BlockTabs, EveryWidgetIsDrawnAsTheReviewedTableSays) {
+    const nlohmann::json table = readWidgetTable();
+    const FieldNames names(app);
+    // Every group is among those checked: its midi/gui switch was drawn.
+    std::set<const void*> targetsDrawn;
+    auto check = [&](const Where& where, const std::vector<std::string>& expected) {
+        SCOPED_TRACE(std::string(where.tab) + " / " + where.sub + " / " + (where.node != nullptr ? where.node : ""));
+        show(where);
+        const std::vector<SeenWidget> drawn = widgets.nextFrame(*h);
+        EXPECT_TRUE(sameRows(expected, describeWidgets(drawn, names)));
+        for (const SeenWidget& w : drawn) targetsDrawn.insert(w.target);
+    };
+    for (const nlohmann::json& tab : table.at("tabs")) {
+        const std::string tabLabel = tab.at("tab");
+        for (const nlohmann::json& sub : tab.at("subTabs")) {
+            const std::string subLabel = sub.at("subTab");
+            const nlohmann::json& nodes = sub.at("nodes");
+            if (nodes.empty()) {
+                check({tabLabel.c_str(), subLabel.c_str()}, describeRows({&tab.at("header"), &sub.at("widgets")}));
+                continue;
+            }
+            for (const nlohmann::json& node : nodes) {
+                const std::string nodeLabel = node.at("node");
+                check({tabLabel.c_str(), subLabel.c_str(), nodeLabel.c_str()},
+                      describeRows({&tab.at("header"), &sub.at("widgets"), &node.at("widgets")}));
+                EXPECT_EQ(panel::openTreeNode, node.at("number").get<int>()) << nodeLabel;
+            }
+        }
+    }
+    for (int g = 0; g < kGroupCount; ++g) EXPECT_TRUE(targetsDrawn.contains(&app.group(g).midiGui)) << "group " << g;
 }
 
 // ---- accordion and MIDI over the real tables -------------------------------------
@@ -728,28 +961,40 @@ TEST_F(BlockTabs, ResetBlock3ResetsPass3AndTheFinalOrder) {
 }
 
 // The channel headings follow the stage's hsb/rgb switch in the equaliser and
-// its three oscillator nodes, each block its own.
+// its three oscillator nodes, each block its own. Headings and captions are
+// compared whole: their trailing blanks are part of them.
+const std::vector<std::string> kHsbHeadings = {"hue                    ", "sat                    ",
+                                               "bri                    "};
+const std::vector<std::string> kRgbHeadings = {"red                    ", "green                  ",
+                                               "blue                   "};
+const std::vector<std::string> kRgbHeadingsWide = {"red                     ", "green                   ",
+                                                   "blue                    "};
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 TEST_F(BlockTabs, ColourEqHeadingsFollowTheirBlocksSwitch) {
-    const std::vector<std::string> hsb = {"hue                    ", "sat                    ",
-                                          "bri                    "};
-    const std::vector<std::string> rgb = {"red                    ", "green                  ",
-                                          "blue                   "};
-    const std::vector<std::string> rgbWide = {"red                     ", "green                   ",
-                                              "blue                    "};
     struct Case {
         Where where;
         const std::vector<std::string>* rgbHeadings;
-        std::vector<std::string> rows;
+        std::vector<std::string> captions;
     };
     for (int block : {1, 2}) {
         const std::string b = block == 1 ? "B_1" : "B_2";
         const std::string params = b + " parameters", lfo = b + " lfo";
         const std::string eq = b + " color eq", lfo1 = eq + " lfo 1", lfo2 = eq + " lfo 2", lfo3 = eq + " lfo 3";
+        // The captions of the second and third oscillator nodes name their own bands.
         const Case cases[] = {
-            {{"BLOCK_3", params.c_str(), eq.c_str()}, &rgb, {"band 1", "band 2", "band 3", "band 4", "band 5"}},
-            {{"BLOCK_3", lfo.c_str(), lfo1.c_str()}, &rgb, {"band 1 a", "band 1 r", "band 2 a", "band 2 r"}},
-            {{"BLOCK_3", lfo.c_str(), lfo2.c_str()}, &rgbWide, {"band 3 a", "band 3 r", "band 4 a", "band 4 r"}},
-            {{"BLOCK_3", lfo.c_str(), lfo3.c_str()}, &rgbWide, {"band 5 a", "band 5 r"}},
+            {{"BLOCK_3", params.c_str(), eq.c_str()},
+             &kRgbHeadings,
+             {"band 1", "band 2", "band 3", "band 4", "band 5"}},
+            {{"BLOCK_3", lfo.c_str(), lfo1.c_str()}, &kRgbHeadings, {"band 1 a", "band 1 r", "band 2 a", "band 2 r"}},
+            {{"BLOCK_3", lfo.c_str(), lfo2.c_str()},
+             &kRgbHeadingsWide,
+             {"band 3 a", "band 3 r", "band 4 a", "band 4 r"}},
+            {{"BLOCK_3", lfo.c_str(), lfo3.c_str()}, &kRgbHeadingsWide, {"band 5 a", "band 5 r"}},
         };
         bool& own = block == 1 ? app.block1ColorizeHSB_RGB : app.block2ColorizeHSB_RGB;
         bool& other = block == 1 ? app.block2ColorizeHSB_RGB : app.block1ColorizeHSB_RGB;
@@ -758,14 +1003,10 @@ TEST_F(BlockTabs, ColourEqHeadingsFollowTheirBlocksSwitch) {
             show(c.where);
             own = false;
             other = true;
-            std::vector<std::string> expected = hsb;
-            expected.insert(expected.end(), c.rows.begin(), c.rows.end());
-            EXPECT_TRUE(inOrder(shown(), expected));
+            EXPECT_EQ(textsOf(widgets.nextFrame(*h)), joined(kHsbHeadings, c.captions));
             own = true;
             other = false;
-            expected = *c.rgbHeadings;
-            expected.insert(expected.end(), c.rows.begin(), c.rows.end());
-            EXPECT_TRUE(inOrder(shown(), expected));
+            EXPECT_EQ(textsOf(widgets.nextFrame(*h)), joined(*c.rgbHeadings, c.captions));
         }
         own = false;
     }
@@ -774,13 +1015,15 @@ TEST_F(BlockTabs, ColourEqHeadingsFollowTheirBlocksSwitch) {
 TEST_F(BlockTabs, TickingHsbRgbRelabelsTheEqualiserInTheSameFrame) {
     show(kB2ColorEq);
     app.block2Colorize.values[14] = 0.25f;
+    widgets.clear();
     const std::string s = [&] {
         ImGui::SetCurrentContext(&h->context());
         ImGui::ActivateItem(h->id(pathOf(kB2ColorEq, "hsb/rgb             ##block2Colorize")));
         return shown();
     }();
     EXPECT_TRUE(app.block2ColorizeHSB_RGB);
-    EXPECT_TRUE(inOrder(s, {"[x] hsb/rgb", "red                    ", "{ 0.250 }"}));
+    EXPECT_EQ(widgets.texts(), joined(kRgbHeadings, {"band 1", "band 2", "band 3", "band 4", "band 5"}));
+    EXPECT_TRUE(inOrder(s, {"[x] hsb/rgb", "{ 0.250 }"}));
 }
 
 TEST_F(BlockTabs, ColourEqResetClearsItsSwitchesButNotItsOscillators) {
@@ -796,11 +1039,20 @@ TEST_F(BlockTabs, ColourEqResetClearsItsSwitchesButNotItsOscillators) {
     EXPECT_EQ(app.block1ColorizeLfo1.values[0], 0.5f);
     EXPECT_EQ(app.block1ColorizeLfo2.values[0], 0.5f);
     EXPECT_EQ(app.block1ColorizeLfo3.values[0], 0.5f);
-    EXPECT_TRUE(inOrder(shown(), {"[ ] on/off", "[ ] hsb/rgb", "hue                    ", "band 1"}));
+    widgets.clear();
+    EXPECT_TRUE(inOrder(shown(), {"[ ] on/off", "[ ] hsb/rgb"}));
+    EXPECT_EQ(widgets.texts(), joined(kHsbHeadings, {"band 1", "band 2", "band 3", "band 4", "band 5"}));
 }
 
-// Block captions follow the final mix order; the elements stay put. Any
-// other order names no block.
+std::vector<const void*> sliderTargets(const std::vector<SeenWidget>& drawn) {
+    std::vector<const void*> targets;
+    for (const SeenWidget& w : drawn)
+        if (w.kind == panel::WidgetKind::Slider) targets.push_back(w.target);
+    return targets;
+}
+
+// Block captions follow the final mix order; the sliders keep their elements.
+// Any other order names no block.
 TEST_F(BlockTabs, MatrixCaptionsFollowTheFinalMixOrder) {
     struct Case {
         Where where;
@@ -808,19 +1060,19 @@ TEST_F(BlockTabs, MatrixCaptionsFollowTheFinalMixOrder) {
     };
     const Case cases[] = {
         {kMatrix,
-         {"block_2 - >", "red ", "green ", "blue ", "block_1 red ", "{ 0.100 }", "block_1 green ", "block_1 blue "},
-         {"block_1 - >", "red ", "green ", "blue ", "block_2 red ", "{ 0.100 }", "block_2 green ", "block_2 blue "},
-         {"red ", "green ", "blue ", "{ 0.100 }"}},
+         {"block_2 - >", "red ", "green ", "blue ", "block_1 red ", "block_1 green ", "block_1 blue "},
+         {"block_1 - >", "red ", "green ", "blue ", "block_2 red ", "block_2 green ", "block_2 blue "},
+         {"", "red ", "green ", "blue ", "", "", ""}},
         {{"BLOCK_3", "mix lfo", "matrix mixer lfo 1"},
-         {"block_2  ->", "red ", "green", "blue", "block_1 red a", "{ 0.100 }", "block_1 red r", "block_1  green  a",
+         {"block_2  ->", "red ", "green", "blue", "block_1 red a", "block_1 red r", "block_1  green  a",
           "block_1  green  r"},
-         {"block_1  ->", "red ", "green", "blue", "block_2 red a", "{ 0.100 }", "block_2 red r", "block_2  green  a",
+         {"block_1  ->", "red ", "green", "blue", "block_2 red a", "block_2 red r", "block_2  green  a",
           "block_2  green  r"},
-         {"red ", "green", "blue", "{ 0.100 }"}},
+         {"", "red ", "green", "blue", "", "", "", ""}},
         {{"BLOCK_3", "mix lfo", "matrix mixer lfo 2"},
-         {"block_2", "red", "green ", "blue", "block_1 blue  a", "{ 0.100 }", "block_1 blue  r"},
-         {"block_1", "red", "green ", "blue", "block_2 blue  a", "{ 0.100 }", "block_2 blue  r"},
-         {"red", "green ", "blue", "{ 0.100 }"}},
+         {"block_2", "red", "green ", "blue", "block_1 blue  a", "block_1 blue  r"},
+         {"block_1", "red", "green ", "blue", "block_2 blue  a", "block_2 blue  r"},
+         {"", "red", "green ", "blue", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where.node != nullptr ? c.where.node : c.where.sub);
@@ -828,15 +1080,61 @@ TEST_F(BlockTabs, MatrixCaptionsFollowTheFinalMixOrder) {
         const int g = c.where.node == nullptr ? 40 : std::string(c.where.node) == "matrix mixer lfo 1" ? 42 : 43;
         app.group(g).values[0] = 0.1f;
         app.finalKeyOrder = 0;
-        EXPECT_TRUE(inOrder(shown(), c.order0));
+        const std::vector<SeenWidget> order0 = widgets.nextFrame(*h);
+        EXPECT_EQ(textsOf(order0), c.order0);
         app.finalKeyOrder = 1;
-        EXPECT_TRUE(inOrder(shown(), c.order1));
+        const std::vector<SeenWidget> order1 = widgets.nextFrame(*h);
+        EXPECT_EQ(textsOf(order1), c.order1);
+        EXPECT_EQ(sliderTargets(order1), sliderTargets(order0));
         app.finalKeyOrder = 2;
-        const std::string s = shown();
-        EXPECT_TRUE(inOrder(s, c.other));
-        EXPECT_EQ(s.find("block_"), std::string::npos);
+        const std::vector<SeenWidget> other = widgets.nextFrame(*h);
+        EXPECT_EQ(textsOf(other), c.other);
+        EXPECT_EQ(sliderTargets(other), sliderTargets(order0));
         EXPECT_FLOAT_EQ(app.group(g).values[0], 0.1f);
         EXPECT_EQ(app.finalKeyOrder, 2);
+    }
+}
+
+// Every grid slider, and the matrix mixer's combos, are an eighth of the
+// control window's width wide, whatever the columns around them; the width
+// follows the window.
+TEST_F(BlockTabs, GridsAreAnEighthOfTheWindowWide) {
+    struct Case {
+        Where where;
+        int gridSliders;
+    };
+    const Case cases[] = {
+        {kB1ColorEq, 15},
+        {kB2ColorEq, 15},
+        {{"BLOCK_3", "B_1 lfo", "B_1 color eq lfo 1"}, 12},
+        {{"BLOCK_3", "B_1 lfo", "B_1 color eq lfo 2"}, 12},
+        {{"BLOCK_3", "B_1 lfo", "B_1 color eq lfo 3"}, 6},
+        {{"BLOCK_3", "B_2 lfo", "B_2 color eq lfo 1"}, 12},
+        {{"BLOCK_3", "B_2 lfo", "B_2 color eq lfo 2"}, 12},
+        {{"BLOCK_3", "B_2 lfo", "B_2 color eq lfo 3"}, 6},
+        {kMatrix, 9},
+        {{"BLOCK_3", "mix lfo", "matrix mixer lfo 1"}, 12},
+        {{"BLOCK_3", "mix lfo", "matrix mixer lfo 2"}, 6},
+    };
+    // Both wide enough for all seven sub-tabs to stand in view.
+    for (int width : {1280, 1600}) {
+        h->window().setWindowShape(width, 6000);
+        const float gridWidth = static_cast<float>(width) * 0.125f;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.where.node != nullptr ? c.where.node : c.where.sub) + " at " +
+                         std::to_string(width));
+            show(c.where);
+            int sliders = 0;
+            for (const SeenWidget& w : widgets.nextFrame(*h)) {
+                const bool gridSlider = w.kind == panel::WidgetKind::Slider && w.label.starts_with("##");
+                const bool matrixCombo =
+                    c.where.node == nullptr && w.kind == panel::WidgetKind::Combo && w.label != " final mix order";
+                if (!gridSlider && !matrixCombo) continue;
+                EXPECT_FLOAT_EQ(w.width, gridWidth) << w.label;
+                if (gridSlider) ++sliders;
+            }
+            EXPECT_EQ(sliders, c.gridSliders);
+        }
     }
 }
 

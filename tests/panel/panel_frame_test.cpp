@@ -6,7 +6,6 @@
 
 #include "PanelHarness.h"
 #include "app/GuiApp.h"
-#include "kit/core/datapath.h"
 #include "kit/core/log.h"
 #include "panel/PanelStatics.h"
 #include "support/TestSupport.h"
@@ -217,13 +216,24 @@ TEST_F(PanelFrame, ResetsRowsResetTheirStages) {
     }
 }
 
-TEST(PanelSession, HeadlessDisplayIsTheTallRecordingWindow) {
-    panelharness::PanelSession s;
-    s.panel.frame();
-    EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
-    EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.y, 6000.0f);
-    EXPECT_EQ(kit::dataRoot(), s.root.path());
-    EXPECT_TRUE(s.app.panelGui.isHeadless());
+// The panel lays itself out on the control window's current size: a resize
+// (or the stored geometry applied on the first frame) reaches it at the next
+// frame, and a minimised window still gives it a size to lay out on.
+TEST_F(PanelFrame, TheDisplayFollowsTheControlWindowsSizeEachFrame) {
+    PanelHarness h(app);
+    app.guiWidth = 900;
+    app.guiHeight = 700;
+    h.frame(2);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 900.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 700.0f);
+    h.window().setWindowShape(1024, 4000);
+    h.frame();
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1024.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 4000.0f);
+    h.window().setWindowShape(0, 0);
+    h.frame();
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 1.0f);
 }
 
 TEST_F(PanelFrame, TheCloseBoxChangesNothing) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DrawnTexts.h"
 #include "PanelHarness.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
@@ -220,12 +221,22 @@ TEST_F(PresetBar, OutOfRangeAddressesShowAPlaceholderAndLoadNothing) {
     EXPECT_EQ(app.macroData[0], 0.5f);
 }
 
-// Names are data: shown as plain text, and equal names stay distinct entries.
+// Names are data: drawn as plain text (never as a format), and equal names
+// stay distinct entries.
 TEST_F(PresetBar, NamesAreShownAsPlainTextAndEqualNamesStayDistinct) {
     app.presetDirectoryNames = {"same", "same", "same"};
-    app.presetNameTable[0][0] = "%s%s%n%d";
-    h->frame();
-    EXPECT_EQ(app.currentPresetName, "%s%s%n%d");
+    // Drawn as a format, this would read "100% " and some number.
+    const std::string name = "100%% %d";
+    app.presetNameTable[0][0] = name;
+    app.presetQueue[0] = {0, 0};
+    h->click(inPanel({"preset queue"}));
+    std::string texts = panelharness::drawnTexts(*h, root.path() / "drawn.txt");
+    EXPECT_NE(texts.find("current preset is " + name + "\n"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("\n" + name + "\n"), std::string::npos) << "the queue's first entry\n" << texts;
+    h->click(inPanel({"save preset ##newPresets"}));
+    texts = panelharness::drawnTexts(*h, root.path() / "drawn.txt");
+    EXPECT_NE(texts.find("Current Preset = " + name + "\n"), std::string::npos) << texts;
+    h->click(inSave({"exit ##newPresets"}));
     h->click(inPanel({"load preset ##newPresets"}));
     h->click(inLoad({"choose directory ##buttonLoad"}));
     h->click(inLoad({"popup:choose load directory ##newPresetsLoad", "#2", "same"}));

@@ -98,14 +98,13 @@ TEST(JsonFile, MissingUnreadableAndGood) {
     EXPECT_EQ(r.document, nlohmann::json::array({1, 2}));
 }
 
-TEST(JsonMembers, NeverInsertIntoTheDocument) {
+TEST(JsonMembers, AMissingMemberOrElementIsNullAndAScalarHasNoMembers) {
     const nlohmann::json doc = {{"a", {1, 2}}};
     EXPECT_EQ(kit::jsonMember(doc, "b"), nullptr);
     EXPECT_EQ(kit::jsonMember(nlohmann::json(5), "a"), nullptr);
     ASSERT_NE(kit::jsonMember(doc, "a"), nullptr);
     EXPECT_EQ(kit::jsonElement(*kit::jsonMember(doc, "a"), 2), nullptr);
     EXPECT_EQ(*kit::jsonElement(*kit::jsonMember(doc, "a"), 1), 2);
-    EXPECT_EQ(doc.size(), 1u);
 }
 
 // The index's fast scanner must agree with the library on every text: the
