@@ -128,15 +128,30 @@ const float TAU = 6.28318530718;
 // Stages a variant leaves out: the engine compiles it with NO_<stage>
 // defined for each stage whose controls are all at neutral (the stage table
 // in engine/variants/StageTable.cpp). Without any, this is the full program.
+#ifdef NO_CH1_GEOMETRY
+#define CH1_GEOMETRY false
+#else
+#define CH1_GEOMETRY true
+#endif
 #ifdef NO_CH1_KALEIDOSCOPE
 #define CH1_KALEIDOSCOPE false
 #else
 #define CH1_KALEIDOSCOPE true
 #endif
+#ifdef NO_CH2_GEOMETRY
+#define CH2_GEOMETRY false
+#else
+#define CH2_GEOMETRY true
+#endif
 #ifdef NO_CH2_KALEIDOSCOPE
 #define CH2_KALEIDOSCOPE false
 #else
 #define CH2_KALEIDOSCOPE true
+#endif
+#ifdef NO_FB1_GEOMETRY
+#define FB1_GEOMETRY false
+#else
+#define FB1_GEOMETRY true
 #endif
 #ifdef NO_FB1_KALEIDOSCOPE
 #define FB1_KALEIDOSCOPE false
@@ -318,8 +333,8 @@ void main() {
     // The channels: geometry, fitted to their own pixels, filters, colour.
     // A channel without a picture has negative posterize levels.
     vec2 texel = fbExtra.zw;
-    vec2 ch1Uv = geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow, CH1_KALEIDOSCOPE) * ch1Fit.xy +
-                 ch1Fit.zw;
+    vec2 ch1Uv = (CH1_GEOMETRY ? geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow, CH1_KALEIDOSCOPE)
+                              : coords.xy) * ch1Fit.xy + ch1Fit.zw;
 #ifndef NO_CH1_FILTERS
     vec3 ch1 = filtered(ch1Tex, ch1Uv, ch1Fit.xy * texel, ch1GeoC.zw, ch1Filter.xyz);
 #else
@@ -331,8 +346,8 @@ void main() {
 #endif
     ch1 *= (ch1Colour.w > 0.0) ? 1.0 : 0.0;
 #ifndef NO_CH2
-    vec2 ch2Uv = geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow, CH2_KALEIDOSCOPE) * ch2Fit.xy +
-                 ch2Fit.zw;
+    vec2 ch2Uv = (CH2_GEOMETRY ? geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow, CH2_KALEIDOSCOPE)
+                              : coords.xy) * ch2Fit.xy + ch2Fit.zw;
 #ifndef NO_CH2_FILTERS
     vec3 ch2 = filtered(ch2Tex, ch2Uv, ch2Fit.xy * texel, ch2GeoC.zw, ch2Filter.xyz);
 #else
@@ -355,7 +370,7 @@ void main() {
     // the first at the same pixel, the second where the geometry reads, so
     // its trails follow the feedback's motion.
 #ifndef NO_FB1
-    vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE);
+    vec2 fbUv = FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB1_FILTERS
     vec3 feedback = filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz);
 #else

@@ -87,10 +87,20 @@ const float TAU = 6.28318530718;
 // Stages a variant leaves out: the engine compiles it with NO_<stage>
 // defined for each stage whose controls are all at neutral (the stage table
 // in engine/variants/StageTable.cpp). Without any, this is the full program.
+#ifdef NO_INPUT_GEOMETRY
+#define INPUT_GEOMETRY false
+#else
+#define INPUT_GEOMETRY true
+#endif
 #ifdef NO_INPUT_KALEIDOSCOPE
 #define INPUT_KALEIDOSCOPE false
 #else
 #define INPUT_KALEIDOSCOPE true
+#endif
+#ifdef NO_FB2_GEOMETRY
+#define FB2_GEOMETRY false
+#else
+#define FB2_GEOMETRY true
 #endif
 #ifdef NO_FB2_KALEIDOSCOPE
 #define FB2_KALEIDOSCOPE false
@@ -290,8 +300,8 @@ void keyControls(vec3 keyColour, float threshold, float soft, float amount, int 
 void main() {
     // The block-2 input: geometry, fitted to its own pixels, filters, colour.
     vec2 texel = fbExtra.yz;
-    vec2 inUv = geometry(coords.zw, inGeoA, inGeoB, inGeoC.xy, block2InputGeoOverflow, INPUT_KALEIDOSCOPE) * inFit.xy +
-                inFit.zw;
+    vec2 inUv = (INPUT_GEOMETRY ? geometry(coords.zw, inGeoA, inGeoB, inGeoC.xy, block2InputGeoOverflow, INPUT_KALEIDOSCOPE)
+                               : coords.xy) * inFit.xy + inFit.zw;
 #ifndef NO_INPUT_FILTERS
     vec3 source = filtered(block2InputTex, inUv, inFit.xy * texel, inGeoC.zw, inFilter.xyz);
 #else
@@ -309,7 +319,7 @@ void main() {
     // the first at the same pixel, the second where the geometry reads, so
     // its trails follow the feedback's motion.
 #ifndef NO_FB2
-    vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow, FB2_KALEIDOSCOPE);
+    vec2 fbUv = FB2_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow, FB2_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB2_FILTERS
     vec3 feedback = filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz);
 #else

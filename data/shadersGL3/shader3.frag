@@ -90,10 +90,20 @@ const float TAU = 6.28318530718;
 // Stages a variant leaves out: the engine compiles it with NO_<stage>
 // defined for each stage whose controls are all at neutral (the stage table
 // in engine/variants/StageTable.cpp). Without any, this is the full program.
+#ifdef NO_BLOCK1_GEOMETRY
+#define BLOCK1_GEOMETRY false
+#else
+#define BLOCK1_GEOMETRY true
+#endif
 #ifdef NO_BLOCK1_KALEIDOSCOPE
 #define BLOCK1_KALEIDOSCOPE false
 #else
 #define BLOCK1_KALEIDOSCOPE true
+#endif
+#ifdef NO_BLOCK2_GEOMETRY
+#define BLOCK2_GEOMETRY false
+#else
+#define BLOCK2_GEOMETRY true
 #endif
 #ifdef NO_BLOCK2_KALEIDOSCOPE
 #define BLOCK2_KALEIDOSCOPE false
@@ -331,7 +341,8 @@ vec3 matrixMixer(vec3 fg, vec3 bg, vec3 red, vec3 green, vec3 blue, int type, in
 
 void main() {
     vec2 texel = vec2(mxRed.w, mxGreen.w);
-    vec2 b1Uv = geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE);
+    vec2 b1Uv =
+        BLOCK1_GEOMETRY ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_BLOCK1_FILTERS
     vec3 block1 = filtered(block1Output, b1Uv, texel, b1GeoC.zw, b1Filter.xyz);
 #else
@@ -343,7 +354,8 @@ void main() {
 
     // Block 2 matters only to the matrix mixer and the final mix.
 #ifndef NO_BLOCK2
-    vec2 b2Uv = geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE);
+    vec2 b2Uv =
+        BLOCK2_GEOMETRY ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_BLOCK2_FILTERS
     vec3 block2 = filtered(block2Output, b2Uv, texel, b2GeoC.zw, b2Filter.xyz);
 #else

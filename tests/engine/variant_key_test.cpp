@@ -52,7 +52,17 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
         {"neutral", [](GuiApp&) {}, 0, 0, 0},
         {"ch1 blur", [](GuiApp& g) { g.ch1Adjust.values[10] = 0.5f; }, keyOf(0, {"CH1_FILTERS"}), 0, 0},
         {"ch1 boost", [](GuiApp& g) { g.ch1Adjust.values[14] = -0.1f; }, keyOf(0, {"CH1_FILTERS"}), 0, 0},
-        {"ch1 kaleidoscope", [](GuiApp& g) { g.ch1Adjust.values[8] = 0.3f; }, keyOf(0, {"CH1_KALEIDOSCOPE"}), 0, 0},
+        {"ch1 kaleidoscope", [](GuiApp& g) { g.ch1Adjust.values[8] = 0.3f; },
+         keyOf(0, {"CH1_GEOMETRY", "CH1_KALEIDOSCOPE"}), 0, 0},
+        {"ch1 zoom", [](GuiApp& g) { g.ch1Adjust.values[2] = 0.3f; }, keyOf(0, {"CH1_GEOMETRY"}), 0, 0},
+        {"ch1 mirrored", [](GuiApp& g) { g.ch1HMirror = true; }, keyOf(0, {"CH1_GEOMETRY"}), 0, 0},
+        {"fb1 shear oscillating in the loop",
+         [](GuiApp& g) {
+             g.fb1MixAndKey.values[0] = 0.5f;
+             g.fb1Geo1Lfo2.values[4] = 0.1f;
+         },
+         keyOf(0, {"FB1", "FB1_GEOMETRY"}), 0, 0},
+        {"block 2 rotated but not mixed", [](GuiApp& g) { g.block2Geo.values[3] = 0.2f; }, 0, 0, 0},
         {"ch1 attenuation oscillating", [](GuiApp& g) { g.ch1AdjustLfo.values[10] = 0.2f; },
          keyOf(0, {"CH1_COLOUR"}), 0, 0},
         {"ch1 posterize", [](GuiApp& g) { g.ch1Adjust.values[7] = 0.5f; }, keyOf(0, {"CH1_COLOUR"}), 0, 0},
@@ -112,20 +122,19 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
     }
 }
 
-// Geometry, key colours, radii, slices and oscillator rates change the
-// picture without adding a stage: no knob of theirs may change the key.
+// Key colours, radii, slices and oscillator rates change the picture only
+// through a stage that something else turns on: no knob of theirs may change
+// the key.
 TEST_F(VariantKey, ControlsThatAreNoStageLeaveTheKeyAlone) {
     struct Knob {
         const char* group;
         std::initializer_list<int> elements;
     };
     const Knob knobs[] = {
-        {"ch1Adjust", {0, 1, 2, 3, 9, 11, 13}}, {"ch1AdjustLfo", {1, 3, 9, 11, 15}},
-        {"fb1Geo1", {0, 1, 2, 3, 4, 5, 6, 7, 9}}, {"fb1Geo1Lfo1", {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"fb1MixAndKey", {1, 2, 3}},           {"fb1Filters", {1, 3}},
-        {"fb2Geo1", {2, 3}},                   {"block1Geo", {0, 2, 3, 4}},
-        {"block1Colorize", {0, 5, 14}},        {"finalMixAndKey", {1, 2, 3}},
-        {"matrixMixLfo1", {3, 4, 5}},
+        {"ch1Adjust", {9, 11, 13}},   {"ch1AdjustLfo", {1, 3, 9, 11, 14, 15}}, {"fb1Geo1", {9}},
+        {"fb1Geo1Lfo1", {1, 3, 5, 7}}, {"fb1Geo1Lfo2", {1, 3, 8, 9}},          {"fb1MixAndKey", {1, 2, 3}},
+        {"fb1Filters", {1, 3}},        {"block1Geo", {9}},                      {"block1Colorize", {0, 5, 14}},
+        {"finalMixAndKey", {1, 2, 3}}, {"matrixMixLfo1", {3, 4, 5}},
     };
     const StageMask before[] = {key(0), key(1), key(2)};
     for (const Knob& k : knobs)
@@ -136,10 +145,14 @@ TEST_F(VariantKey, ControlsThatAreNoStageLeaveTheKeyAlone) {
             for (int p = 0; p < kProgramCount; ++p) EXPECT_EQ(key(p), before[p]);
             g.values[e] = 0.0f;
         }
-    // Moving a knob whose stage is already active keeps the key too.
+    // Moving a knob whose stage is already active keeps the key too, and so
+    // does a rotate mode without a rotation.
     gui.fb1MixAndKey.values[0] = 0.2f;
+    gui.fb1Geo1.values[2] = 0.04f;
     const StageMask active = key(0);
     gui.fb1MixAndKey.values[0] = 0.9f;
+    gui.fb1Geo1.values[2] = -0.3f;
+    gui.fb1RotateMode = true;
     EXPECT_EQ(key(0), active);
 }
 
