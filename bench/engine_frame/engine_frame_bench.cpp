@@ -24,28 +24,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <filesystem>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
-#include "storage/PresetDocument.h"
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
 #include "kit/core/datapath.h"
-#include "kit/gl/GlContext.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/GlContext.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofTexture.h"
+#include "storage/PresetDocument.h"
 
 namespace {
 
@@ -240,7 +238,8 @@ int main(int argc, char** argv) {
         double ms = 0, copies = 0;
         std::string stages;
     };
-    Measured measured[] = {{"neutral", 8, 0, 0, {}}, {"first light", 12, 0, 0, {}}, {"tunnel", 14, 0, 0, {}}, {"busy", 20, 0, 0, {}}};
+    Measured measured[] = {
+        {"neutral", 8, 0, 0, {}}, {"first light", 12, 0, 0, {}}, {"tunnel", 14, 0, 0, {}}, {"busy", 20, 0, 0, {}}};
     void (*states[])(GuiApp&) = {neutral, firstLight, tunnel, busy};
     for (int k = 0; k < 4; ++k) {
         states[k](*gui);

@@ -181,7 +181,8 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode, bool kaleid
     float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
     a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (kaleidoscope && g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
+    c = (kaleidoscope && g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y)
+                                                    : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -341,8 +342,9 @@ vec3 matrixMixer(vec3 fg, vec3 bg, vec3 red, vec3 green, vec3 blue, int type, in
 
 void main() {
     vec2 texel = vec2(mxRed.w, mxGreen.w);
-    vec2 b1Uv =
-        BLOCK1_GEOMETRY ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE) : coords.xy;
+    vec2 b1Uv = BLOCK1_GEOMETRY
+                    ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE)
+                    : coords.xy;
 #ifndef NO_BLOCK1_FILTERS
     vec3 block1 = filtered(block1Output, b1Uv, texel, b1GeoC.zw, b1Filter.xyz);
 #else
@@ -354,8 +356,9 @@ void main() {
 
     // Block 2 matters only to the matrix mixer and the final mix.
 #ifndef NO_BLOCK2
-    vec2 b2Uv =
-        BLOCK2_GEOMETRY ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE) : coords.xy;
+    vec2 b2Uv = BLOCK2_GEOMETRY
+                    ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE)
+                    : coords.xy;
 #ifndef NO_BLOCK2_FILTERS
     vec3 block2 = filtered(block2Output, b2Uv, texel, b2GeoC.zw, b2Filter.xyz);
 #else

@@ -10,8 +10,8 @@ PassProgram::PassProgram(int pass, ofShader& full, const char* label)
 }
 
 void PassProgram::forgetVariantsIfSourceChanged() {
-    if (full_.getProgram() == fullProgram_) return;
-    fullProgram_ = full_.getProgram();
+    if (full_.loadCount() == fullLoads_) return;
+    fullLoads_ = full_.loadCount();
     for (Variant& v : variants_) {
         v.shader.unload();
         v.key = 0;
@@ -98,17 +98,29 @@ void PassProgram::begin(StageMask key) {
     cursor_ = 0;
 }
 
-void PassProgram::end() { bound_->end(); }
+void PassProgram::end() {
+    bound_->end();
+}
 
 void PassProgram::replayInto(const ofShader& shader) const {
     for (const Uniform& u : uniforms_) {
         switch (u.kind) {
-            case Kind::F1: shader.setUniform1f(u.name, u.v[0]); break;
-            case Kind::F2: shader.setUniform2f(u.name, u.v[0], u.v[1]); break;
-            case Kind::F3: shader.setUniform3f(u.name, u.v[0], u.v[1], u.v[2]); break;
-            case Kind::F4: shader.setUniform4f(u.name, u.v[0], u.v[1], u.v[2], u.v[3]); break;
+            case Kind::F1:
+                shader.setUniform1f(u.name, u.v[0]);
+                break;
+            case Kind::F2:
+                shader.setUniform2f(u.name, u.v[0], u.v[1]);
+                break;
+            case Kind::F3:
+                shader.setUniform3f(u.name, u.v[0], u.v[1], u.v[2]);
+                break;
+            case Kind::F4:
+                shader.setUniform4f(u.name, u.v[0], u.v[1], u.v[2], u.v[3]);
+                break;
             case Kind::I1:
-            case Kind::Texture: shader.setUniform1i(u.name, u.i); break;  // the texture stays bound on its unit
+            case Kind::Texture:
+                shader.setUniform1i(u.name, u.i);
+                break;  // the texture stays bound on its unit
         }
     }
 }

@@ -79,7 +79,7 @@ private:
     int pass_;
     ofShader& full_;
     std::string label_;
-    GLuint fullProgram_ = 0;  // the full program the variants were built from
+    unsigned fullLoads_ = 0;  // the full program the variants were built from
     Variant variants_[kCacheSize];
     std::uint64_t clock_ = 0;
     kit::gl::ProgramBuild build_;

@@ -38,6 +38,7 @@ constexpr Knobs K(std::string_view group, std::initializer_list<int> elements, N
 // geometry on too. A rotate mode only moves the pivot of a rotation, so it
 // is no stage of its own. The stage numbers (FIRST, LAYER) are positions in
 // the program's list.
+// clang-format off
 #define GEOMETRY_SWITCHES(GROUP) \
     {&GuiApp::GROUP##HMirror, &GuiApp::GROUP##VMirror, &GuiApp::GROUP##HFlip, &GuiApp::GROUP##VFlip}
 
@@ -108,6 +109,7 @@ const Stage kProgram3[] = {
     Stage{"NO_MATRIX", 4, {kMatrixGains[0], kMatrixGains[1], kMatrixGains[2]}, {}},
     Stage{"NO_FINAL_MIX", 4, {kFinalMix[0], kFinalMix[1]}, {}},
 };
+// clang-format on
 
 #undef ADJUST_STAGES
 #undef FEEDBACK_STAGES

@@ -1,6 +1,8 @@
 #include "kit/gl/Program.h"
 
+#include "kit/core/app.h"
 #include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
 
 namespace kit::gl {
 namespace {
@@ -37,7 +39,9 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
     return false;
 }
 
-bool parallelCompile() { return GLEW_KHR_parallel_shader_compile != 0; }
+bool parallelCompile() {
+    return GLEW_KHR_parallel_shader_compile != 0;
+}
 
 }  // namespace
 
@@ -45,12 +49,16 @@ void allowParallelCompile() {
     if (parallelCompile()) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
 }
 
-ProgramBuild::~ProgramBuild() { cancel(); }
+ProgramBuild::~ProgramBuild() {
+    cancel();
+}
 
 void ProgramBuild::cancel() {
-    if (vertex_) glDeleteShader(vertex_);
-    if (fragment_) glDeleteShader(fragment_);
-    if (program_) glDeleteProgram(program_);
+    if (kit::currentContextId() == context_ && kit::gl::haveContext()) {
+        if (vertex_) glDeleteShader(vertex_);
+        if (fragment_) glDeleteShader(fragment_);
+        if (program_) glDeleteProgram(program_);
+    }
     vertex_ = fragment_ = program_ = 0;
     state_ = State::Idle;
 }
@@ -58,6 +66,7 @@ void ProgramBuild::cancel() {
 void ProgramBuild::start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                          const char* logModule) {
     cancel();
+    context_ = kit::currentContextId();
     label_ = label;
     logModule_ = logModule;
     vertex_ = startStage(GL_VERTEX_SHADER, vertexSource);

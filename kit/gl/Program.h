@@ -3,6 +3,7 @@
 // data folder, their variants and the kit's own texture and drawing programs.
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kit::gl {
@@ -38,13 +39,16 @@ public:
     State state() const { return state_; }
     // The linked program, handed over once Ready (the build is Idle again).
     GLuint take();
-    // Drops whatever is being built.
+    // Drops whatever is being built (left to its context's end when another
+    // context is current).
     void cancel();
 
 private:
     bool finish();
 
     State state_ = State::Idle;
+    // The context the build's objects live in: only deleted while it is current.
+    std::uint64_t context_ = 0;
     GLuint vertex_ = 0, fragment_ = 0, program_ = 0;
     std::string label_;
     const char* logModule_ = "";

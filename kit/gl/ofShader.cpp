@@ -65,6 +65,7 @@ bool ofShader::setupShaderFromSource(const std::string& vertexSource, const std:
     if (p == 0) return false;
     program_ = p;
     context_ = kit::currentContextId();
+    ++loads_;
     vertexSource_ = vertexSource;
     fragmentSource_ = fragmentSource;
     return true;
@@ -76,6 +77,7 @@ void ofShader::adopt(GLuint program, const std::string& label) {
     if (program == 0 || !kit::gl::haveContext()) return;
     program_ = program;
     context_ = kit::currentContextId();
+    ++loads_;
 }
 
 void ofShader::begin() const {

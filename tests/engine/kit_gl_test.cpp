@@ -4,15 +4,18 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "GlTestWindow.h"
 #include "kit/core/log.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/Program.h"
+#include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
-#include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofTexture.h"
 #include "tests/support/TestSupport.h"
 
@@ -239,6 +242,39 @@ TEST_F(KitGl, AProgramThatFailsToLoadIsReportedAndDoesNothing) {
     }
     EXPECT_TRUE(console.contains("missing.vert"));
     EXPECT_TRUE(console.contains("broken.frag does not compile"));
+}
+
+// A build polled once per frame: a good program is handed over linked and
+// draws through the shader that adopts it; a bad one is reported once, however
+// often it is polled, and hands over nothing.
+TEST_F(KitGl, ABuildPolledUntilDoneHandsOverItsProgramOrReportsOnce) {
+    kit::ConsoleCapture console;
+    kit::gl::allowParallelCompile();
+    kit::gl::ProgramBuild good, bad;
+    good.start(kProbeVert, kFrag, "polled", "test");
+    bad.start(kProbeVert, "#version 150\nvoid main() { nope }\n", "polled broken", "test");
+    for (int frame = 0; frame < 1000 && (good.poll() == kit::gl::ProgramBuild::State::Building ||
+                                         bad.poll() == kit::gl::ProgramBuild::State::Building);
+         ++frame) {
+    }
+    for (int again = 0; again < 3; ++again) bad.poll();
+    ASSERT_EQ(good.state(), kit::gl::ProgramBuild::State::Ready);
+    EXPECT_EQ(bad.state(), kit::gl::ProgramBuild::State::Failed);
+    EXPECT_EQ(bad.take(), 0u);
+
+    ofShader shader;
+    const unsigned loads = shader.loadCount();
+    shader.adopt(good.take(), "polled");
+    ASSERT_TRUE(shader.isLoaded());
+    EXPECT_EQ(shader.loadCount(), loads + 1);
+    EXPECT_EQ(good.state(), kit::gl::ProgramBuild::State::Idle);
+    EXPECT_GE(shader.getUniformLocation("tint"), 0);
+    const std::vector<std::string> lines = console.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("polled broken.frag does not compile") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {

@@ -63,8 +63,8 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
          },
          keyOf(0, {"FB1", "FB1_GEOMETRY"}), 0, 0},
         {"block 2 rotated but not mixed", [](GuiApp& g) { g.block2Geo.values[3] = 0.2f; }, 0, 0, 0},
-        {"ch1 attenuation oscillating", [](GuiApp& g) { g.ch1AdjustLfo.values[10] = 0.2f; },
-         keyOf(0, {"CH1_COLOUR"}), 0, 0},
+        {"ch1 attenuation oscillating", [](GuiApp& g) { g.ch1AdjustLfo.values[10] = 0.2f; }, keyOf(0, {"CH1_COLOUR"}),
+         0, 0},
         {"ch1 posterize", [](GuiApp& g) { g.ch1Adjust.values[7] = 0.5f; }, keyOf(0, {"CH1_COLOUR"}), 0, 0},
         {"ch1 posterize switched off by a negative knob", [](GuiApp& g) { g.ch1Adjust.values[7] = -0.5f; }, 0, 0, 0},
         {"ch1 solarize", [](GuiApp& g) { g.ch1Solarize = true; }, keyOf(0, {"CH1_COLOUR"}), 0, 0},
@@ -131,10 +131,17 @@ TEST_F(VariantKey, ControlsThatAreNoStageLeaveTheKeyAlone) {
         std::initializer_list<int> elements;
     };
     const Knob knobs[] = {
-        {"ch1Adjust", {9, 11, 13}},   {"ch1AdjustLfo", {1, 3, 9, 11, 14, 15}}, {"fb1Geo1", {9}},
-        {"fb1Geo1Lfo1", {1, 3, 5, 7}}, {"fb1Geo1Lfo2", {1, 3, 8, 9}},          {"fb1MixAndKey", {1, 2, 3}},
-        {"fb1Filters", {1, 3}},        {"block1Geo", {9}},                      {"block1Colorize", {0, 5, 14}},
-        {"finalMixAndKey", {1, 2, 3}}, {"matrixMixLfo1", {3, 4, 5}},
+        {"ch1Adjust", {9, 11, 13}},
+        {"ch1AdjustLfo", {1, 3, 9, 11, 14, 15}},
+        {"fb1Geo1", {9}},
+        {"fb1Geo1Lfo1", {1, 3, 5, 7}},
+        {"fb1Geo1Lfo2", {1, 3, 8, 9}},
+        {"fb1MixAndKey", {1, 2, 3}},
+        {"fb1Filters", {1, 3}},
+        {"block1Geo", {9}},
+        {"block1Colorize", {0, 5, 14}},
+        {"finalMixAndKey", {1, 2, 3}},
+        {"matrixMixLfo1", {3, 4, 5}},
     };
     const StageMask before[] = {key(0), key(1), key(2)};
     for (const Knob& k : knobs)

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
 #include "app/GroupTable.h"
@@ -28,7 +27,9 @@ struct State {
     std::string name;
     std::function<void(GuiApp&)> set;
 };
-void PrintTo(const State& state, std::ostream* os) { *os << state.name; }
+void PrintTo(const State& state, std::ostream* os) {
+    *os << state.name;
+}
 
 // Turns one stage on in the simplest way its table row allows.
 void switchOn(GuiApp& gui, const Stage& stage) {
