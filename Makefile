@@ -31,25 +31,25 @@ run: build
 test: build
 	@$(call on_display,cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS))
 
-# The MIDI suites under ThreadSanitizer: the MIDI input thread meets the
-# frame loop there.
+# Every test labelled midi under ThreadSanitizer: the MIDI input thread meets
+# the frame loop there. The build target tests_midi depends on every program
+# registered under the label (cmake/Synth.cmake), so nothing is left out.
 TSAN_DIR    ?= build/tsan
-MIDI_TESTS  := midi_kit_tests midi_input_tests midi_macro_tests
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(MIDI_TESTS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tests_midi
 	@$(call on_display,cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -L midi -j $(JOBS))
 
-# The storage suite under AddressSanitizer and UBSan.
+# The storage and merge suites under AddressSanitizer and UBSan, built
+# through their label targets like the MIDI suites above.
 ASAN_DIR      ?= build/asan
-STORAGE_TESTS := storage_kit_tests storage_preset_tests storage_init_tests
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=address -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(STORAGE_TESTS)
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target tests_storage tests_merge
 	cd $(ASAN_DIR) && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-		ctest --output-on-failure -L storage -j $(JOBS)
+		ctest --output-on-failure -L 'storage|merge' -j $(JOBS)
 
-# libFuzzer (clang) on the file readers, for a bounded time from the seed
+# libFuzzer (clang) on the file readers and the merge, for a bounded time from the seed
 # corpus in fuzz/corpus; new inputs go to the build folder, never the repository.
 FUZZ_DIR     ?= build/fuzz
 FUZZ_SECONDS ?= 60

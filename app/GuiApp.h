@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ public:
     void indexMidiDevices();
     void openMidiPort(std::string deviceName);
     void processMidiMessages();
+    void keepOverflowValue(const ofxMidiMessage& message);  // under midiMessagesMutex
     void applyMidiLatch(bool latch[16], float values[16], bool active);
     void applyMacro(int m);
     void clearMacroAssignments();
@@ -101,7 +103,9 @@ public:
     // "initFiles/backup/" + name + "backup.json".
     static std::string initSettingsBackupPath(const std::string& name);
     // The save dialog's confirmation: backup of the chosen file, the save,
-    // and with a confirmed rename the chosen file removed once the new one is written.
+    // with a confirmed rename the chosen file removed once the new one is
+    // written, then the list indexed again and defaultInitName set to the
+    // file the next launch applies (empty when none is marked).
     bool saveInitSettingsFromDialog(const std::string& oldName, const std::string& targetName, bool loadOnDefault,
                                     bool renameConfirmed);
 
@@ -264,6 +268,12 @@ public:
     std::mutex midiMessagesMutex;
     std::vector<ofxMidiMessage> midiMessages;
     std::size_t maxMessages = 10;
+    // Beside the list, under the same lock: how many of its newest records no
+    // frame has read yet, and for each knob the newest value (0..127) of a
+    // control change pushed out of the list unread, so a burst of more
+    // messages than the list holds never loses a knob's last position.
+    std::size_t midiUnreadMessages = 0;
+    std::array<std::optional<int>, 16> midiOverflowValues;
     ofxMidiIn midiIn{"ofxMidiIn Client"};
 
     float latchThreshold = 0.05f;

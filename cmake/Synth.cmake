@@ -36,4 +36,19 @@ function(synth_test name label)
   target_link_libraries(${name} PRIVATE synth synth_testsupport GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   synth_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY SYNTH_TEST_LABELS ${label})
+  set_property(GLOBAL APPEND PROPERTY SYNTH_TESTS_${label} ${name})
+endfunction()
+
+# One build target per label, tests_<label>, over every test program
+# registered under it: a run of `ctest -L <label>` builds exactly what it
+# runs, whatever folder a program sits in. Call once, after every synth_test.
+function(synth_label_targets)
+  get_property(labels GLOBAL PROPERTY SYNTH_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(programs GLOBAL PROPERTY SYNTH_TESTS_${label})
+    add_custom_target(tests_${label})
+    add_dependencies(tests_${label} ${programs})
+  endforeach()
 endfunction()

@@ -1,6 +1,11 @@
 // libFuzzer target: arbitrary bytes through the JSON reading path, the preset
-// index and loader, and the start-up settings loader and writer. Any crash,
-// leak or sanitizer report is a fault.
+// index and loader, the start-up settings loader and writer, and the preset
+// merge. Any crash, leak or sanitizer report is a fault.
+//
+// The merge takes two documents: the input split at its first NUL byte, which
+// JSON text can never hold (an input without one is merged with itself).
+// Every file goes to the run's own temporary folder: the names written are
+// fixed here, never taken from the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 #include "app/GuiApp.h"
@@ -17,6 +23,7 @@
 #include "kit/files/ofJson.h"
 #include "kit/midi/MidiBackend.h"
 #include "storage/PresetDocument.h"
+#include "storage/PresetMerge.h"
 
 namespace {
 
@@ -39,6 +46,8 @@ struct World {
         kit::ConsoleCapture quiet;
         gui->indexPresetDirectories();
         gui->indexInitFiles();
+        // Every preset file below is written into this one folder.
+        if (gui->presetDirectoryNames[0] != "f") __builtin_trap();
     }
 };
 
@@ -68,6 +77,36 @@ void typedReads(const nlohmann::json& v, int depth) {
     if (depth > 3) return;
     if (v.is_object() || v.is_array())
         for (const auto& e : v) typedReads(e, depth + 1);
+}
+
+// The two documents of a merge input.
+std::pair<std::string_view, std::string_view> splitAtNul(std::string_view input) {
+    const std::size_t nul = input.find('\0');
+    if (nul == std::string_view::npos) return {input, input};
+    return {input.substr(0, nul), input.substr(nul + 1)};
+}
+
+// The merge on its own, with each macro source, then through GuiApp with the
+// two documents as preset files of the fuzz folder.
+void mergeBoth(World& w, GuiApp& gui, std::string_view first, std::string_view second) {
+    const auto a = kit::parseJsonPrefix(first);
+    const auto b = kit::parseJsonPrefix(second);
+    if (a.status == kit::JsonReadStatus::Ok && b.status == kit::JsonReadStatus::Ok &&
+        a.document.is_object() && b.document.is_object()) {
+        for (int macroSource : {0, 1, 2}) {
+            const storage::MergeResult merged =
+                storage::buildMergedPreset(a.document, b.document, "m", 3, macroSource);
+            if (!merged.document.is_null()) (void)merged.document.dump();
+        }
+    }
+
+    writeFile(w.root / "presets/f/slot_1_a.json", reinterpret_cast<const uint8_t*>(first.data()), first.size());
+    writeFile(w.root / "presets/f/slot_2_b.json", reinterpret_cast<const uint8_t*>(second.data()), second.size());
+    auto& names = gui.presetNameTable[0];
+    names[1] = "a";
+    names[2] = "b";
+    names[3] = "m";  // the merge replaces this file
+    gui.mergePresets(0, 1, 0, 2, 0, 3, "m", static_cast<int>((first.size() + second.size()) % 3));
 }
 
 }  // namespace
@@ -118,5 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     gui.loadInitSettings("a");
     gui.loadDefaultInitSettings();
     gui.saveInitSettings("b", true);
+
+    const auto [first, second] = splitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
+    mergeBoth(w, gui, first, second);
     return 0;
 }

@@ -5,9 +5,13 @@
 #include "midi/MacroSlots.h"
 
 namespace {
-// A selector names element s - 1 of its group. Values outside 1..16 (only a
-// preset file can bring them) are no target but stay stored as they are.
-constexpr bool isTarget(int s) { return s >= 1 && s <= 16; }
+// A group selector names element s - 1 of its group. Values outside 1..16
+// (only a preset file can bring them) are no target but stay stored as they
+// are.
+constexpr bool isGroupTarget(int s) { return s >= 1 && s <= 16; }
+// A delay-time selector indexes nothing: any positive value selects the
+// delay time.
+constexpr bool isDelayTarget(int s) { return s > 0; }
 }  // namespace
 
 void GuiApp::applyMacro(int m) {
@@ -20,16 +24,16 @@ void GuiApp::applyMacro(int m) {
     for (const MacroSlot& slot : kMacroSlots) {
         if (slot.kind != MacroSlotKind::Group) continue;
         const int s = selectors[slot.slot];
-        if (!isTarget(s)) continue;
+        if (!isGroupTarget(s)) continue;
         group(slot.group).values[s - 1] = v;
         macroLabels[m] = parameterLabel(slot.group, s - 1);
     }
     const float delayValue = static_cast<float>((static_cast<double>(v) + 1.0) * 0.5);
-    if (isTarget(selectors[kFb1DelaySlot])) {
+    if (isDelayTarget(selectors[kFb1DelaySlot])) {
         fb1DelayTimeMacroValue = delayValue;
         macroLabels[m] = delayTimeLabel(1);
     }
-    if (isTarget(selectors[kFb2DelaySlot])) {
+    if (isDelayTarget(selectors[kFb2DelaySlot])) {
         fb2DelayTimeMacroValue = delayValue;
         macroLabels[m] = delayTimeLabel(2);
     }

@@ -1,5 +1,7 @@
 // The MIDI input port of the control state: port listing, opening by name,
-// the retained message list and the per-frame control-change mapping.
+// the retained message list (with the knob values it pushes out unread) and
+// the per-frame control-change mapping.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -44,33 +46,62 @@ void GuiApp::resetMidiDevices() {
     indexMidiDevices();
 }
 
+namespace {
+
+// Entry of midiCC that a controller drives: 16..23 give 0..7, 120..127 give
+// 8..15; -1 for every other controller.
+int knobEntry(int control) {
+    if (control >= 16 && control <= 23) return control - 16;
+    if (control >= 120 && control <= 127) return control - 120 + 8;
+    return -1;
+}
+
+float knobValue(int value) { return (static_cast<float>(value) - 63.5f) / 63.5f; }
+
+}  // namespace
+
 // MIDI input thread. The copy is made before the lock so the main thread's
 // frame never waits for an allocation here.
 void GuiApp::newMidiMessage(ofxMidiMessage& message) {
     ofxMidiMessage copy = message;
     std::lock_guard<std::mutex> lock(midiMessagesMutex);
     midiMessages.push_back(std::move(copy));
-    while (midiMessages.size() > maxMessages) midiMessages.erase(midiMessages.begin());
+    ++midiUnreadMessages;
+    while (midiMessages.size() > maxMessages) {
+        // The oldest record leaves the list; if no frame has read it, its
+        // knob's value is kept aside for the next frame.
+        if (midiUnreadMessages >= midiMessages.size()) keepOverflowValue(midiMessages.front());
+        midiMessages.erase(midiMessages.begin());
+        midiUnreadMessages = std::min(midiUnreadMessages, midiMessages.size());
+    }
+}
+
+// Under midiMessagesMutex. A newer value of the same knob replaces an older
+// one: only the last position matters.
+void GuiApp::keepOverflowValue(const ofxMidiMessage& message) {
+    if (message.status != MIDI_CONTROL_CHANGE) return;
+    const int entry = knobEntry(message.control);
+    if (entry >= 0) midiOverflowValues[static_cast<std::size_t>(entry)] = message.value;
 }
 
 void GuiApp::update() { processMidiMessages(); }
 
-// Every retained message is applied again each frame, oldest first, so the
-// newest value of a controller is the one that stays.
+// The values pushed out unread are older than every record still in the list,
+// so they go first; then every retained message is applied again, oldest
+// first, so the newest value of a controller is the one that stays.
 void GuiApp::processMidiMessages() {
     std::lock_guard<std::mutex> lock(midiMessagesMutex);
+    for (std::size_t k = 0; k < midiOverflowValues.size(); ++k) {
+        if (!midiOverflowValues[k]) continue;
+        midiCC[k] = knobValue(*midiOverflowValues[k]);
+        midiOverflowValues[k].reset();
+    }
     for (const ofxMidiMessage& message : midiMessages) {
         if (message.status != MIDI_CONTROL_CHANGE) continue;
-        const int c = message.control;
-        int entry = -1;
-        if (c >= 16 && c <= 23)
-            entry = c - 16;
-        else if (c >= 120 && c <= 127)
-            entry = c - 120 + 8;
-        if (entry < 0) continue;
-        const float v = static_cast<float>(message.value);
-        midiCC[entry] = (v - 63.5f) / 63.5f;
+        const int entry = knobEntry(message.control);
+        if (entry >= 0) midiCC[entry] = knobValue(message.value);
     }
+    midiUnreadMessages = 0;
 }
 
 void GuiApp::exit() { shutdownMidiInput(); }

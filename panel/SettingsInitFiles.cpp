@@ -10,6 +10,7 @@
 #include "panel/PanelStatics.h"
 #include "panel/PanelStyle.h"
 #include "panel/SettingsWidgets.h"
+#include "storage/InitSettings.h"
 
 namespace panel {
 
@@ -45,6 +46,12 @@ void renameModal(GuiApp& app) {
     ImGui::EndPopup();
 }
 
+// "set as default" shows the chosen file's own mark, so a save that leaves
+// the box as it stands keeps that mark.
+void takeMarkOfChosenFile(GuiApp& app) {
+    app.setAsDefault = storage::initSettingsMarked(entryAt(app.initSettingNames, saveInitChoice));
+}
+
 void confirmSaveModal(GuiApp& app) {
     if (!ImGui::BeginPopupModal("confirm save ##initSettings", nullptr, kModalFlags)) return;
     const std::string oldName = entryAt(app.initSettingItems, saveInitChoice);
@@ -53,7 +60,8 @@ void confirmSaveModal(GuiApp& app) {
     if (dialogButton("ok")) {
         app.saveInitSettingsFromDialog(oldName, target, app.setAsDefault, app.initRenameConfirmed);
         app.initRenameConfirmed = false;
-        app.indexInitFiles();
+        // The refreshed list may hold another file at the chosen entry.
+        takeMarkOfChosenFile(app);
         ImGui::CloseCurrentPopup();
     }
     if (dialogButton("Cancel")) ImGui::CloseCurrentPopup();
@@ -64,11 +72,13 @@ void saveDialog(GuiApp& app) {
     if (ImGui::Button("save initial settings")) {
         if (app.input1DeviceId == app.input2DeviceId)
             ImGui::OpenPopup(kCollisionPopup);
-        else
+        else {
             ImGui::OpenPopup("save initial settings");
+            takeMarkOfChosenFile(app);
+        }
     }
     if (!ImGui::BeginPopup("save initial settings")) return;
-    dataCombo("##select an initial setting", saveInitChoice, app.initSettingItems);
+    if (dataCombo("##select an initial setting", saveInitChoice, app.initSettingItems)) takeMarkOfChosenFile(app);
 
     if (ImGui::Button("rename")) ImGui::OpenPopup("rename initial setting");
     renameModal(app);

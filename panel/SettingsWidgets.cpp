@@ -1,10 +1,11 @@
 #include "panel/SettingsWidgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "panel/PanelStyle.h"
 
@@ -13,8 +14,37 @@ namespace panel {
 namespace {
 // Room for any int ("-2147483648"): drawing a box must never cut its field.
 constexpr std::size_t kNumberTextSize = 16;
-// What the box lets the performer type: 4 characters and the terminator.
-constexpr std::size_t kNumberTypingSize = 5;
+// What the performer may type into a box.
+constexpr int kNumberTypingLimit = 4;
+
+// Refuses a typed or pasted character that would make the box's text longer
+// than the typing limit, whatever the length of the value it started from:
+// a longer stored value can be shortened or typed over, never lengthened.
+// The storage's own size cannot be the limit, since it must hold any int
+// when the box is focused. Reads the live text's length and selection from
+// the active box's state (Dear ImGui 1.86 internals).
+int limitTyping(ImGuiInputTextCallbackData*) {
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
+    if (state == nullptr) return 0;
+    // A typed character is inserted right after it passes, which changes the
+    // state; a paste passes all its characters before inserting any, so
+    // those accepted while the state stays the same are counted.
+    struct Seen {
+        const ImGuiInputTextState* box = nullptr;
+        int frame = -1, length = 0, selectionStart = 0, selectionEnd = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    static Seen last;
+    static int accepted = 0;
+    const Seen now{state, ImGui::GetFrameCount(), state->CurLenW, state->Stb.select_start, state->Stb.select_end};
+    if (!(now == last)) accepted = 0;
+    last = now;
+    // Typing over a selection replaces it.
+    const int kept = state->CurLenW - std::abs(now.selectionEnd - now.selectionStart);
+    if (kept + accepted + 1 > kNumberTypingLimit) return 1;
+    ++accepted;
+    return 0;
+}
 }  // namespace
 
 int leadingInteger(const char* text) {
@@ -36,12 +66,9 @@ void numberBox(const char* label, int& field) {
     // The box's text is rebuilt from the field every frame before it is
     // drawn, so the boxes can share this storage without sharing a value.
     static char text[kNumberTextSize];
-    const int length = std::snprintf(text, sizeof text, "%d", field);
-    // A stored value longer than the typing limit keeps its room: focusing the
-    // box would otherwise cut it. Typing never makes the text longer than the
-    // limit or than the value already there.
-    const std::size_t room = std::max(kNumberTypingSize, static_cast<std::size_t>(std::max(length, 0)) + 1);
-    ImGui::InputText(label, text, std::min(room, sizeof text), ImGuiInputTextFlags_CharsDecimal);
+    std::snprintf(text, sizeof text, "%d", field);
+    ImGui::InputText(label, text, sizeof text, ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_CallbackCharFilter,
+                     limitTyping);
     field = leadingInteger(text);
 }
 

@@ -12,10 +12,10 @@ namespace panel {
 int leadingInteger(const char* text);
 
 // A one-line box editing an int field. The field is printed into the box
-// every frame, so it shows whatever set the field; typing is limited to 4
-// characters, but the stored text holds any int, so drawing or focusing the
-// box never changes the field. Right after the box the field takes the
-// text's leading integer.
+// every frame, so it shows whatever set the field; the stored text holds any
+// int, so drawing or focusing the box never changes the field, while typing
+// or pasting never makes the text longer than 4 characters. Right after the
+// box the field takes the text's leading integer.
 void numberBox(const char* label, int& field);
 
 // A combo whose entries come from data: the entries are plain text and stay

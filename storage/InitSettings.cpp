@@ -1,5 +1,6 @@
 // Start-up settings files under "initFiles": the listing, the writer with the
 // default mark, the loader and the choice of the file applied at launch.
+#include <array>
 #include <string>
 
 #include "app/GuiApp.h"
@@ -7,6 +8,7 @@
 #include "kit/files/NaturalSort.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
+#include "storage/InitSettings.h"
 #include "storage/PresetDocument.h"
 #include "storage/PresetSchema.h"
 
@@ -20,7 +22,20 @@ bool isMarked(const nlohmann::json& document) {
     const nlohmann::json* mark = kit::jsonMember(document, kLoadOnDefault);
     return mark != nullptr && mark->is_boolean() && mark->get<bool>();
 }
+
+// The entry the next launch applies: the first listed file that carries the
+// mark, or the empty name when none does.
+std::string launchDefaultName(const std::array<std::string, 8>& names) {
+    for (const std::string& name : names)
+        if (storage::initSettingsMarked(name)) return name;
+    return std::string();
+}
 }  // namespace
+
+bool storage::initSettingsMarked(const std::string& name) {
+    const kit::JsonReadResult read = kit::readJsonTopMembers(initPath(name), {kLoadOnDefault});
+    return read.status == kit::JsonReadStatus::Ok && isMarked(read.document);
+}
 
 std::string GuiApp::initSettingsBackupPath(const std::string& name) { return "initFiles/backup/" + name + "backup.json"; }
 
@@ -50,34 +65,34 @@ void GuiApp::indexInitFiles() {
 }
 
 bool GuiApp::saveInitSettings(std::string settingName, bool loadOnDefault) {
-    if (storage::nameHasForbiddenCharacter(settingName)) {
+    if (const std::string problem = storage::settingsNameProblem(settingName); !problem.empty()) {
         kit::consoleLine("refused to save start-up settings as \"" + storage::printableName(settingName) +
-                         "\": a settings name may not hold a slash, a backslash or a NUL character");
+                         "\": " + problem);
         return false;
     }
     if (!initSettings.is_object()) initSettings = nlohmann::json::object();
     initSettings[kLoadOnDefault] = loadOnDefault;
-
-    if (loadOnDefault) {
-        defaultInitName = settingName;
-        // Clears the mark of every listed file before this one, so the file
-        // saved now is the first marked one at the next launch.
-        for (const std::string& name : initSettingNames) {
-            if (name == settingName) break;
-            const std::string path = initPath(name);
-            nlohmann::json document = loadJsonFile(path);
-            if (document.is_null()) continue;
-            if (!document.is_object()) {
-                kit::consoleLine(path + " is left as it is: it holds no settings object");
-                continue;
-            }
-            document[kLoadOnDefault] = false;
-            ofSaveJson(path, document);
-        }
-    }
-
     storage::fillInitSettingsDocument(*this, initSettings);
-    return ofSaveJson(initPath(settingName), initSettings);
+    // The new file first: when it cannot be written, every mark stays where it was.
+    if (!ofSaveJson(initPath(settingName), initSettings)) return false;
+    if (!loadOnDefault) return true;
+
+    defaultInitName = settingName;
+    // Clears the mark of every listed file before this one, so the file
+    // saved now is the first marked one at the next launch.
+    for (const std::string& name : initSettingNames) {
+        if (name == settingName) break;
+        const std::string path = initPath(name);
+        nlohmann::json document = loadJsonFile(path);
+        if (document.is_null()) continue;
+        if (!document.is_object()) {
+            kit::consoleLine(path + " is left as it is: it holds no settings object");
+            continue;
+        }
+        document[kLoadOnDefault] = false;
+        ofSaveJson(path, document);
+    }
+    return true;
 }
 
 bool GuiApp::loadInitSettings(std::string settingName) {
@@ -118,5 +133,10 @@ bool GuiApp::saveInitSettingsFromDialog(const std::string& oldName, const std::s
     ofFile::copyFromTo(initPath(oldName), initSettingsBackupPath(oldName), true, true);
     bool saved = saveInitSettings(targetName, loadOnDefault);
     if (saved && renameConfirmed && targetName != oldName) ofFile::removeFile(initPath(oldName));
+    indexInitFiles();
+    // Whatever the save did to the marks (an unticked save of the default
+    // file, a rename, a file beyond the eighth), the panel names the file the
+    // next launch applies.
+    defaultInitName = launchDefaultName(initSettingNames);
     return saved;
 }

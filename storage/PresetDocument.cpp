@@ -1,6 +1,8 @@
 #include "storage/PresetDocument.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "app/GroupTable.h"
@@ -118,19 +120,42 @@ const std::string& macroSelectorKey(int m, int slot) {
     return keys[static_cast<std::size_t>(m)][static_cast<std::size_t>(slot)];
 }
 
-bool nameHasForbiddenCharacter(std::string_view name) {
-    return name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+namespace {
+
+// Whatever the file name form, the same two reasons.
+std::string fileNameProblem(std::string_view name, std::size_t otherBytes) {
+    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+        return "the name holds a slash, a backslash or a NUL character";
+    if (name.size() > kMaxFileNameBytes - std::min(otherBytes, kMaxFileNameBytes))
+        return "its file name would be " + std::to_string(name.size() + otherBytes) + " bytes, more than the " +
+               std::to_string(kMaxFileNameBytes) + " a file name can hold";
+    return std::string();
 }
 
+constexpr std::string_view kJsonExtension = ".json";
+// Shown in full up to this many bytes; longer names would flood the console.
+constexpr std::size_t kPrintableNameBytes = 64;
+
+}  // namespace
+
+std::string presetNameProblem(std::string_view name, int slotIndex) {
+    // "slot_" + slot + "_" ... ".json"
+    return fileNameProblem(name, 6 + std::to_string(slotIndex).size() + kJsonExtension.size());
+}
+
+std::string settingsNameProblem(std::string_view name) { return fileNameProblem(name, kJsonExtension.size()); }
+
 std::string printableName(std::string_view name) {
+    const std::string_view shown = name.substr(0, kPrintableNameBytes);
     std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
+    out.reserve(shown.size() + 32);
+    for (char c : shown) {
         if (c == '\0')
             out += "\\0";
         else
             out += c;
     }
+    if (shown.size() < name.size()) out += "... (" + std::to_string(name.size()) + " bytes)";
     return out;
 }
 

@@ -66,9 +66,8 @@ std::string GuiApp::presetFilePath(int directoryIndex, int slotIndex) const {
 }
 
 bool GuiApp::savePreset(int directoryIndex, int slotIndex, std::string presetName) {
-    if (storage::nameHasForbiddenCharacter(presetName)) {
-        kit::consoleLine("refused to save the preset \"" + storage::printableName(presetName) +
-                         "\": a preset name may not hold a slash, a backslash or a NUL character");
+    if (const std::string problem = storage::presetNameProblem(presetName, slotIndex); !problem.empty()) {
+        kit::consoleLine("refused to save the preset \"" + storage::printableName(presetName) + "\": " + problem);
         return false;
     }
     if (!validAddress(directoryIndex, slotIndex)) {
@@ -93,7 +92,7 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
     const std::string& oldName = presetNameTable[static_cast<std::size_t>(directoryIndex)]
                                                 [static_cast<std::size_t>(slotIndex)];
     const bool removable =
-        !storage::nameHasForbiddenCharacter(oldName) && !storage::nameHasForbiddenCharacter(presetName);
+        storage::presetNameProblem(oldName, slotIndex).empty() && storage::presetNameProblem(presetName, slotIndex).empty();
     const std::string oldPath = presetFilePath(directoryIndex, slotIndex);
     kit::consoleLine("we are deleting the save file...");
     // The new file first: the old one goes only once its replacement is on disk.
@@ -101,8 +100,10 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
     if (removable) {
         const std::string newPath =
             presetPath(presetDirectoryNames[static_cast<std::size_t>(directoryIndex)], slotIndex, presetName);
-        if (oldPath != newPath) ofFile::removeFile(oldPath);
-        kit::consoleLine("deleted " + oldPath);
+        // "deleted " only for a file that is gone: under its own name the
+        // preset was replaced in place.
+        if (oldPath != newPath && ofFile::doesFileExist(oldPath) && ofFile::removeFile(oldPath))
+            kit::consoleLine("deleted " + oldPath);
     }
     return true;
 }

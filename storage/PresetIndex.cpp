@@ -72,8 +72,8 @@ void GuiApp::indexPresetNames(const std::string& directoryName) {
                              " lies outside 0..127");
             continue;
         }
-        if (storage::nameHasForbiddenCharacter(*name)) {
-            kit::consoleLine(path + " is not indexed: its \"NAME\" holds a slash, a backslash or a NUL character");
+        if (const std::string problem = storage::presetNameProblem(*name, *slot); !problem.empty()) {
+            kit::consoleLine(path + " is not indexed by its \"NAME\": " + problem);
             continue;
         }
         presetNamesBySlot[static_cast<std::size_t>(*slot)] = *name;

@@ -194,9 +194,9 @@ std::string presetPath(const std::string& directoryName, int slotIndex, const st
 void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory, int secondSlot, int targetDirectory,
                           int targetSlot, std::string presetName, int macroSource) {
     // Refused before anything is read: the name becomes part of a file name.
-    if (storage::nameHasForbiddenCharacter(presetName)) {
-        kit::consoleLine("refused to merge into the preset \"" + storage::printableName(presetName) +
-                         "\": a preset name may not hold a slash, a backslash or a NUL character");
+    if (const std::string problem = storage::presetNameProblem(presetName, targetSlot); !problem.empty()) {
+        kit::consoleLine("refused to merge into the preset \"" + storage::printableName(presetName) + "\": " +
+                         problem);
         return;
     }
     const struct {
@@ -246,8 +246,11 @@ void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory
     // The new file first; the old one goes only once its replacement is on disk.
     if (ofSaveJson(savePath, result.document)) {
         kit::consoleLine("saved " + presetName);
-        if (removalPath != savePath && !storage::nameHasForbiddenCharacter(oldName)) ofFile::removeFile(removalPath);
-        kit::consoleLine("deleted " + removalPath);
+        // "deleted " only for a file that is gone: a slot saved under its own
+        // name was replaced in place, and an empty slot had no file.
+        if (removalPath != savePath && storage::presetNameProblem(oldName, targetSlot).empty() &&
+            ofFile::doesFileExist(removalPath) && ofFile::removeFile(removalPath))
+            kit::consoleLine("deleted " + removalPath);
     } else {
         kit::consoleLine("merge presets: the merged preset could not be written to " + savePath + ", " + removalPath +
                          " is kept");

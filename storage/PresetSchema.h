@@ -5,6 +5,7 @@
 // (with kGroups for the parameter groups and kMacroSlots for the selectors),
 // so a key or an element order is written down exactly once.
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -105,9 +106,19 @@ inline constexpr std::string_view kSlotKey = "slot";
 inline constexpr int kPresetDirectoryCount = 3;
 inline constexpr int kPresetSlotCount = 128;
 
-// Names that become part of a file name may not hold these.
-bool nameHasForbiddenCharacter(std::string_view name);
-// The name as it can be shown on one console line (NUL shown as \0).
+// The longest file name the system can hold, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// Names become part of file names: a preset's "slot_" + slot + "_" + name +
+// ".json", a start-up settings file's name + ".json". A name that holds a
+// slash, a backslash or a NUL character, or whose file name would be longer
+// than the system allows, can never be a file of its own. These say why (to
+// finish a console line such as "refused to save ...: "), or are empty when
+// the name can be used.
+std::string presetNameProblem(std::string_view name, int slotIndex);
+std::string settingsNameProblem(std::string_view name);
+// The name as it can be shown on one console line: NUL shown as \0, and a
+// long name cut to its start and its length in bytes.
 std::string printableName(std::string_view name);
 
 }  // namespace storage

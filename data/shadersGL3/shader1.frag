@@ -117,10 +117,11 @@ uniform float fb1TemporalFilter2Resonance;
 uniform float fb1FiltersBoost;
 
 in vec4 coords;
-flat in vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Filter, ch1Fit, ch1Colour;
-flat in vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Filter, ch2Fit, ch2Colour;
-flat in vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2;
-flat in vec4 ch2Key, ch2Mix, fbKey, fbMix, fbOutline, keyEdges, fbExtra;
+flat in vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Fit;
+flat in vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Fit;
+flat in vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter;
+flat in vec4 amounts;
+flat in vec2 texel;
 out vec4 outputColor;
 
 const float TAU = 6.28318530718;
@@ -160,10 +161,14 @@ const float TAU = 6.28318530718;
 #endif
 
 // Uniforms can hold anything a preset or a mutation leaves behind; the
-// vertex program has bounded them. Only the written colour is checked here.
+// vertex program has bounded what it hands over, the colour, key and outline
+// controls are bounded where they are read, and the written colour is
+// checked last.
+float finite1(float x) { return (abs(x) <= 1.0e30) ? x : 0.0; }
 vec3 finite3(vec3 v) {
     return vec3((abs(v.x) <= 1.0e30) ? v.x : 0.0, (abs(v.y) <= 1.0e30) ? v.y : 0.0, (abs(v.z) <= 1.0e30) ? v.z : 0.0);
 }
+vec4 finite4(vec4 v) { return vec4(finite3(v.xyz), finite1(v.w)); }
 
 // The software renderer runs both sides of every branch, even on uniforms,
 // so everything below is written as straight-line maths and selects: the
@@ -235,30 +240,45 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode, bool kaleid
 }
 
 // ---- filters ---------------------------------------------------------------
-// Two taps for each filter at its radius, on opposite sides of the pixel:
-// blur mixes towards their mean, sharpen adds amount x (pixel - their mean).
-// Blur reads along one diagonal and sharpen along the other, and the
-// diagonals swap from one pixel to the next, so the filters act evenly in
-// every direction and repeated passes (feedback) do not smear one way.
-// texel: one processing pixel in the texture's units; radii: the blur and
-// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost
-// as a contrast gain about mid grey.
-vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
-    float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
-    vec2 ob = (texel * radii.x) * vec2(1.0, turn);
-    vec2 os = (texel * radii.y) * vec2(-turn, 1.0);
+// Boost: the saturation times the gain, each component's distance below the
+// brightest one scaled. Brightness and hue stay, so a dim feedback loop
+// builds up with boost on as it does without.
+vec3 saturationGain(vec3 c, float gain) {
+    float most = max(c.r, max(c.g, c.b));
+    return max(most - (most - c) * gain, 0.0);
+}
+
+// The smooth local average about uv: eight taps over a square of half-width
+// 7/8 of the radius (spread: the radius in texture units per axis), one in
+// each row and each column of an 8 x 8 grid. An edge in any direction meets
+// the taps one at a time and blurs into an even ramp, never into a few offset
+// copies, and every pixel reads the same pattern. Eight reads at any radius.
+vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
+    const vec2 taps[8] = vec2[8](vec2(-7.0, -1.0), vec2(-5.0, 5.0), vec2(-3.0, -7.0), vec2(-1.0, 1.0),
+                                 vec2(1.0, 7.0), vec2(3.0, -5.0), vec2(5.0, 3.0), vec2(7.0, -3.0));
+    vec2 unit = spread * 0.125;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
+    return sum * 0.125;
+}
+
+// Blur and sharpen: the picture moved towards the local average of radius
+// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
+// boost's saturation gain.
+vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
-    vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
-    vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
-    return clamp(0.5 + (c - 0.5) * amounts.z, 0.0, 1.0);
+    vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
 // ---- colour ----------------------------------------------------------------
 
-// floor(x * levels) * inverse when on.
-vec3 posterize(vec3 x, float levels, float inverse, int on) {
-    return (on != 0) ? clamp(floor(x * levels) * inverse, 0.0, 1.0) : x;
+// Each component (in 0..1) to one of n levels spread evenly from 0 to 1, by
+// bins of width 1 / n. A value on a level stays on it and 0 and 1 keep their
+// place, so posterizing twice changes nothing and a feedback loop holds its
+// levels instead of losing one on every trip.
+vec3 posterize(vec3 x, float n, int on) {
+    return (on != 0) ? min(floor(x * n), n - 1.0) / (n - 1.0) : x;
 }
 
 vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert) {
@@ -268,10 +288,10 @@ vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert)
 
 // Channel and block-2 input colour: HSB attenuate (colour.xyz), posterize
 // (levels colour.w), the HSB inverts, then RGB invert and solarize.
-vec3 adjustColour(vec3 c, vec4 colour, float inverse, int posterizeOn, int hueInvert, int saturationInvert,
+vec3 adjustColour(vec3 c, vec4 colour, int posterizeOn, int hueInvert, int saturationInvert,
                   int brightInvert, int rgbInvert, int solarize) {
     vec3 hsb = rgb2hsb(c) * colour.xyz;
-    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, inverse, posterizeOn);
+    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, posterizeOn);
     c = hsb2rgb(hsbInverts(hsb, hueInvert, saturationInvert, brightInvert));
     c = (rgbInvert != 0) ? 1.0 - c : c;
     return (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
@@ -285,14 +305,30 @@ float sineTurn(float h) {
 }
 
 // Feedback colour: HSB offset (c0.xyz), attenuate (c1.xyz), power map
-// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w,
-// inverse c2.w) and the HSB inverts.
+// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w) and
+// the HSB inverts.
 vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueInvert, int saturationInvert,
                     int brightInvert) {
     vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
     hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
     hsb.x = fract(hsb.x + c0.w * sineTurn(hsb.x));
-    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
+    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
+}
+
+// ---- temporal filters ------------------------------------------------------
+// Each mixes the previous frame of the block (read at `at`) into the
+// feedback: weight = amount - resonance, where amount pulls towards the past
+// and resonance pushes the change since then back in, giving trails and
+// ringing. They differ in where they read. Filter 1 reads where the pixel
+// stands, so its trails stay in place while the feedback moves on. Filter 2
+// reads one step further along the feedback's motion: the pixel reflected
+// away from the point the geometry reads (2 p - geometry point), so its
+// echoes run ahead of the motion, outwards in a zoom and onwards in a turn.
+// Both show at the default delay of 1, where the geometry reads that same
+// previous frame: a filter reading where the geometry reads would change
+// nothing there.
+vec3 temporalFilter(vec3 feedback, sampler2D previous, vec2 at, float weight) {
+    return clamp(feedback + weight * (texture(previous, at).rgb - feedback), 0.0, 1.0);
 }
 
 // ---- key and mix -------------------------------------------------------------
@@ -330,71 +366,100 @@ vec3 keyAndMix(vec3 a, vec3 b, vec4 key0, vec2 edge, vec4 w, int order, int type
     return (edge.y > 0.5) ? keyed : a;
 }
 
+// The key colour and threshold, the edge's slope (1e30: hard) and whether
+// the layer is on, and the mix weights for keyAndMix. A handful of selects
+// per pixel; the vertex program's outputs are kept for what costs more.
+void keyControls(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
+                 out vec2 edge, out vec4 weights) {
+    float t = clamp(finite1(threshold), -16.0, 16.0);
+    float s = min(abs(finite1(soft)), 16.0);
+    float m = clamp(finite1(amount), -1.0e4, 1.0e4);
+    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
+    edge = vec2((s > 1.0e-4) ? 1.0 / max(s, 1.0e-4) : 1.0e30, (m != 0.0 || t > 0.0) ? 1.0 : 0.0);
+    weights = (type == 1) ? vec4(1.0, m, 0.0, 0.0)
+            : (type == 2) ? vec4(1.0, -m, 0.0, 0.0)
+            : (type == 3) ? vec4(1.0 - m, 0.0, m, 0.0)
+            : (type == 4) ? vec4(1.0, 0.0, 0.0, m)
+                          : vec4(1.0 - m, m, 0.0, 0.0);
+}
+
+// The key's edge drawn in the outline colour, its alpha the strength: none
+// when the outline is off or the feedback layer is (on: 0 or 1). The edge is
+// where the key distance lies within the outline's width of the threshold.
+vec3 keyOutline(vec3 c, float keyDistance, float threshold, float on) {
+    vec4 colour = clamp(finite4(fb1KeyOutlineColor), 0.0, 1.0);
+    float strength = (fb1KeyOutlineSwitch != 0) ? colour.a * on : 0.0;
+    float edge = 1.0 - step(min(abs(finite1(fb1KeyOutlineThick)), 2.0), abs(keyDistance - threshold));
+    return mix(c, colour.rgb, edge * strength);
+}
+
 void main() {
     // The channels: geometry, fitted to their own pixels, filters, colour.
     // A channel without a picture has negative posterize levels.
-    vec2 texel = fbExtra.zw;
-    vec2 ch1Uv = (CH1_GEOMETRY ? geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow, CH1_KALEIDOSCOPE)
-                              : coords.xy) * ch1Fit.xy + ch1Fit.zw;
+    vec2 ch1Uv = CH1_GEOMETRY ? geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow, CH1_KALEIDOSCOPE)
+                              : coords.xy;
+    ch1Uv = ch1Uv * ch1Fit.xy + ch1Fit.zw;
 #ifndef NO_CH1_FILTERS
-    vec3 ch1 = filtered(ch1Tex, ch1Uv, ch1Fit.xy * texel, ch1GeoC.zw, ch1Filter.xyz);
+    vec3 ch1 = filtered(ch1Tex, ch1Uv, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
 #else
     vec3 ch1 = texture(ch1Tex, ch1Uv).rgb;
 #endif
 #ifndef NO_CH1_COLOUR
-    ch1 = adjustColour(ch1, vec4(ch1Colour.xyz, abs(ch1Colour.w)), ch1Filter.w, ch1PosterizeSwitch, ch1HueInvert,
-                       ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
+    ch1 = adjustColour(ch1, vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), abs(ch1GeoC.w)), ch1PosterizeSwitch,
+                       ch1HueInvert, ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
 #endif
-    ch1 *= (ch1Colour.w > 0.0) ? 1.0 : 0.0;
+    ch1 *= (ch1GeoC.w > 0.0) ? 1.0 : 0.0;
+    vec4 key0, weights;
+    vec2 edge;
+    float keyDistance;
 #ifndef NO_CH2
-    vec2 ch2Uv = (CH2_GEOMETRY ? geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow, CH2_KALEIDOSCOPE)
-                              : coords.xy) * ch2Fit.xy + ch2Fit.zw;
+    vec2 ch2Uv = CH2_GEOMETRY ? geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow, CH2_KALEIDOSCOPE)
+                              : coords.xy;
+    ch2Uv = ch2Uv * ch2Fit.xy + ch2Fit.zw;
 #ifndef NO_CH2_FILTERS
-    vec3 ch2 = filtered(ch2Tex, ch2Uv, ch2Fit.xy * texel, ch2GeoC.zw, ch2Filter.xyz);
+    vec3 ch2 = filtered(ch2Tex, ch2Uv, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
 #else
     vec3 ch2 = texture(ch2Tex, ch2Uv).rgb;
 #endif
 #ifndef NO_CH2_COLOUR
-    ch2 = adjustColour(ch2, vec4(ch2Colour.xyz, abs(ch2Colour.w)), ch2Filter.w, ch2PosterizeSwitch, ch2HueInvert,
-                       ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
+    ch2 = adjustColour(ch2, vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), abs(ch2GeoC.w)), ch2PosterizeSwitch,
+                       ch2HueInvert, ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
 #endif
-    ch2 *= (ch2Colour.w > 0.0) ? 1.0 : 0.0;
-    float channelKey;
-    vec3 channels = keyAndMix(ch1, ch2, ch2Key, keyEdges.xy, ch2Mix, ch2KeyOrder, ch2MixType, ch2MixOverflow,
-                              channelKey);
+    ch2 *= (ch2GeoC.w > 0.0) ? 1.0 : 0.0;
+    keyControls(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, key0, edge, weights);
+    vec3 channels = keyAndMix(ch1, ch2, key0, edge, weights, ch2KeyOrder, ch2MixType, ch2MixOverflow, keyDistance);
 #else
     vec3 channels = ch1;
 #endif
 
     // The feedback layer: the delayed frame through the fb1 geometry, filters
-    // and colour, then the two temporal filters against the previous frame:
-    // the first at the same pixel, the second where the geometry reads, so
-    // its trails follow the feedback's motion.
+    // and colour, then the two temporal filters against the previous frame.
 #ifndef NO_FB1
     vec2 fbUv =
         FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB1_FILTERS
-    vec3 feedback = filtered(tex0, fbUv, texel, fbGeoC.zw, fbFilter.xyz);
+    vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.y);
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif
 #ifndef NO_FB1_COLOUR
-    feedback = feedbackColour(feedback, fbColour0, fbColour1, fbColour2, fb1PosterizeSwitch, fb1HueInvert,
+    feedback = feedbackColour(feedback, vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4),
+                                             clamp(finite1(fb1HueShaper), -1.0e4, 1.0e4) / TAU),
+                              vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbGeoC.w),
+                              vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), 0.0), fb1PosterizeSwitch, fb1HueInvert,
                               fb1SaturationInvert, fb1BrightInvert);
 #endif
 #ifndef NO_FB1_TEMPORAL1
-    feedback = clamp(feedback + fbFilter.w * (texture(fb1TemporalFilter, coords.xy).rgb - feedback), 0.0, 1.0);
+    feedback = temporalFilter(feedback, fb1TemporalFilter, coords.xy, fbFilter.z);
 #endif
 #ifndef NO_FB1_TEMPORAL2
-    feedback = clamp(feedback + fbExtra.y * (texture(fb1TemporalFilter, fbUv).rgb - feedback), 0.0, 1.0);
+    feedback = temporalFilter(feedback, fb1TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbFilter.w);
 #endif
 
-    float keyDistance;
-    vec3 result = keyAndMix(channels, feedback, fbKey, keyEdges.zw, fbMix, fb1KeyOrder, fb1MixType, fb1MixOverflow,
+    keyControls(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, key0, edge, weights);
+    vec3 result = keyAndMix(channels, feedback, key0, edge, weights, fb1KeyOrder, fb1MixType, fb1MixOverflow,
                             keyDistance);
-    // The key's edge drawn in the outline colour.
-    float edge = 1.0 - step(fbExtra.x, abs(keyDistance - fbKey.w));
-    result = mix(result, fbOutline.rgb, edge * fbOutline.a);
+    result = keyOutline(result, keyDistance, key0.w, edge.y);
 #else
     vec3 result = channels;
 #endif

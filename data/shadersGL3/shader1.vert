@@ -1,7 +1,8 @@
 #version 150
-// Block 1. Everything that depends on the controls alone is worked out here,
-// once per corner, and handed to the fragment program as flat values: the
-// software renderer would otherwise repeat it for every pixel.
+// Block 1. What depends on the controls alone and costs more than a few
+// selects is worked out here, once per corner, and handed to the fragment
+// program as flat values: the software renderer would otherwise repeat it
+// for every pixel.
 uniform mat4 modelViewProjectionMatrix;
 uniform sampler2D tex0;
 
@@ -13,7 +14,6 @@ uniform vec2 ch1Crib;
 uniform vec2 ch1XYDisplace;
 uniform float ch1ZDisplace = 1.0;
 uniform float ch1Rotate;
-uniform vec3 ch1HSBAttenuate = vec3(1.0);
 uniform float ch1Posterize = 16.0;
 uniform float ch1PosterizeInvert = 0.0625;
 uniform float ch1KaleidoscopeAmount;
@@ -34,7 +34,6 @@ uniform vec2 ch2Crib;
 uniform vec2 ch2XYDisplace;
 uniform float ch2ZDisplace = 1.0;
 uniform float ch2Rotate;
-uniform vec3 ch2HSBAttenuate = vec3(1.0);
 uniform float ch2Posterize = 16.0;
 uniform float ch2PosterizeInvert = 0.0625;
 uniform float ch2KaleidoscopeAmount;
@@ -48,20 +47,7 @@ uniform int ch2HMirror;
 uniform int ch2VMirror;
 uniform int ch2HFlip;
 uniform int ch2VFlip;
-uniform float ch2MixAmount;
-uniform vec3 ch2KeyValue;
-uniform float ch2KeyThreshold;
-uniform float ch2KeySoft;
-uniform int ch2MixType;
 
-uniform float fb1MixAmount;
-uniform vec3 fb1KeyValue;
-uniform float fb1KeyThreshold;
-uniform float fb1KeySoft;
-uniform int fb1MixType;
-uniform int fb1KeyOutlineSwitch;
-uniform float fb1KeyOutlineThick;
-uniform vec4 fb1KeyOutlineColor;
 uniform vec2 fb1XYDisplace;
 uniform float fb1ZDisplace = 1.0;
 uniform float fb1Rotate;
@@ -73,10 +59,6 @@ uniform int fb1VMirror;
 uniform int fb1HFlip;
 uniform int fb1VFlip;
 uniform int fb1RotateMode;
-uniform vec3 fb1HSBOffset;
-uniform vec3 fb1HSBAttenuate = vec3(1.0);
-uniform vec3 fb1HSBPowmap = vec3(1.0);
-uniform float fb1HueShaper;
 uniform float fb1Posterize = 16.0;
 uniform float fb1PosterizeInvert = 0.0625;
 uniform float fb1BlurAmount;
@@ -95,20 +77,20 @@ in vec2 texcoord;
 // point in frame pixels about the centre, y down.
 out vec4 coords;
 
-// Per layer: the geometry (geoA, geoB, geoC.xy: see geometry()), the blur
-// and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz).
-// The channels: their fit to their own pixels, the HSB attenuation and
-// posterize levels (colour.w, negative when the input has no picture) and
-// inverse (filter.w). The feedback: HSB offset and hue shaper (colour0),
-// attenuation and levels (colour1), power map and inverse (colour2), the
-// temporal filters (filter.w, extra.y). The keys: colour and threshold
-// (key), weights (mix), edge slope and whether on (keyEdges.xy for channel
-// 2, .zw for the feedback). The outline colour and strength, its width
-// (extra.x), and one over the processing size (extra.zw).
-flat out vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Filter, ch1Fit, ch1Colour;
-flat out vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Filter, ch2Fit, ch2Colour;
-flat out vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2;
-flat out vec4 ch2Key, ch2Mix, fbKey, fbMix, fbOutline, keyEdges, fbExtra;
+// Per layer: the geometry (geoA, geoB, geoC.xy: see geometry()), the radius
+// of the blur and sharpen average (geoC.z) and the posterize levels (geoC.w;
+// for a channel, negative when its input has no picture). The filters'
+// weight and boost gain (see filters()): channel 1 in amounts.xy, channel 2
+// in amounts.zw, the feedback in fbFilter.xy with the temporal filters'
+// weights in fbFilter.zw. The channels' fit to their own pixels (fit), and
+// one over the processing size (texel). OpenGL 3.2 promises 64 output
+// components: the colour, key and outline controls, a few selects each, are
+// read by the fragment program itself.
+flat out vec4 ch1GeoA, ch1GeoB, ch1GeoC, ch1Fit;
+flat out vec4 ch2GeoA, ch2GeoB, ch2GeoC, ch2Fit;
+flat out vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter;
+flat out vec4 amounts;
+flat out vec2 texel;
 
 const float TAU = 6.28318530718;
 
@@ -168,47 +150,26 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: the radii along the diagonals in processing pixels and
-// the amounts; boost as a contrast gain about mid grey.
-void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
-             out vec2 radii, out vec3 amounts) {
-    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
-                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
-    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
+// Blur and sharpen share one smooth local average: blur mixes towards it and
+// sharpen pushes away from it, so the picture moves towards it by blur -
+// sharpen (the weight, y). Its radius (x, in processing pixels) is the blur
+// radius, the sharpen radius, or their mean weighted by the amounts when both
+// are on. Boost: a saturation gain (z; 0 turns the picture grey).
+vec3 filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost) {
+    float b = bounded(blurAmount, 16.0);
+    float s = bounded(sharpenAmount, 16.0);
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float w = abs(b) + abs(s);
+    return vec3((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, b - s, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
-// Posterize levels and inverse; levels below 1 (or an infinite inverse) act
-// as one level.
-vec2 posterize(float levels, float inverse) {
-    float l = finite1(levels);
-    float inv = finite1(inverse);
-    if (l < 1.0 || inv <= 0.0) return vec2(1.0);
-    return vec2(min(l, 65536.0), inv);
-}
-
-// Key colour and threshold; the soft edge's slope (1e30: a hard edge when
-// soft is 0) and whether the layer is on; mix amount as the weights of one
-// formula for every mix type: (alpha a + b (beta + gamma a)) / (1 - delta b).
-void keyAndMix(vec3 keyColour, float threshold, float soft, float amount, int type, out vec4 key0,
-               out vec2 edge, out vec4 weights) {
-    float t = bounded(threshold, 16.0);
-    float s = min(abs(finite1(soft)), 16.0);
-    float m = bounded(amount, 1.0e4);
-    key0 = vec4(clamp(finite3(keyColour), -4.0, 4.0), t);
-    edge = vec2((s > 1.0e-4) ? 1.0 / s : 1.0e30, (m != 0.0 || t > 0.0) ? 1.0 : 0.0);
-    if (type == 1) weights = vec4(1.0, m, 0.0, 0.0);
-    else if (type == 2) weights = vec4(1.0, -m, 0.0, 0.0);
-    else if (type == 3) weights = vec4(1.0 - m, 0.0, m, 0.0);
-    else if (type == 4) weights = vec4(1.0, 0.0, 0.0, m);
-    else weights = vec4(1.0 - m, m, 0.0, 0.0);
-}
-
-// The two temporal filters: amount a pulls towards the previous frame,
-// resonance r pushes the change since then back in; together that is
-// current + (a - r)(previous - current).
-vec4 temporalFilters(float amount1, float resonance1, float amount2, float resonance2) {
-    return vec4(bounded(amount1, 16.0) - bounded(resonance1, 16.0), bounded(amount2, 16.0) - bounded(resonance2, 16.0),
-                0.0, 0.0);
+// Posterize: the level count rounded to a whole number, at least 2 (black
+// and white). The panel's counts are rarely whole (3.9999998 is meant as 4).
+// The inverse stands in when the count is not a finite number.
+float posterizeLevels(float levels, float inverse) {
+    float l = (abs(levels) <= 1.0e30) ? levels : 1.0 / max(abs(finite1(inverse)), 1.0e-4);
+    return clamp(floor(l + 0.5), 2.0, 256.0);
 }
 
 // The source's own pixels: capture = (p + crib) x scaler for p in frame
@@ -227,48 +188,34 @@ void main() {
     vec2 dim = frameSize(processingDim, tex0);
     vec2 centre = 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
+    texel = 1.0 / dim;
 
-    vec2 turn, radii, edge;
-    vec3 amounts;
+    vec2 turn;
     geometry(dim, centre, ch1XYDisplace, ch1ZDisplace, ch1Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              ch1KaleidoscopeAmount, ch1KaleidoscopeSlice, ch1HMirror, ch1VMirror,
              ch1HFlip, ch1VFlip, ch1GeoA, ch1GeoB, turn);
     bool ch1Picture = fitToSource(dim, ch1Dim, ch1Crib, ch1Scaler, ch1Fit);
-    filters(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1FiltersBoost, radii, amounts);
-    vec2 ch1Levels = posterize(ch1Posterize, ch1PosterizeInvert);
-    ch1GeoC = vec4(turn, radii);
-    ch1Filter = vec4(amounts, ch1Levels.y);
-    ch1Colour = vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), ch1Picture ? ch1Levels.x : -ch1Levels.x);
+    vec3 ch1Filters = filters(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1FiltersBoost);
+    float ch1Levels = posterizeLevels(ch1Posterize, ch1PosterizeInvert);
+    ch1GeoC = vec4(turn, ch1Filters.x, ch1Picture ? ch1Levels : -ch1Levels);
 
     geometry(dim, centre, ch2XYDisplace, ch2ZDisplace, ch2Rotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              ch2KaleidoscopeAmount, ch2KaleidoscopeSlice, ch2HMirror, ch2VMirror,
              ch2HFlip, ch2VFlip, ch2GeoA, ch2GeoB, turn);
     bool ch2Picture = fitToSource(dim, ch2Dim, ch2Crib, ch2Scaler, ch2Fit);
-    filters(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2FiltersBoost, radii, amounts);
-    vec2 ch2Levels = posterize(ch2Posterize, ch2PosterizeInvert);
-    ch2GeoC = vec4(turn, radii);
-    ch2Filter = vec4(amounts, ch2Levels.y);
-    ch2Colour = vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), ch2Picture ? ch2Levels.x : -ch2Levels.x);
-    keyAndMix(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, ch2Key, edge, ch2Mix);
-    keyEdges.xy = edge;
+    vec3 ch2Filters = filters(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2FiltersBoost);
+    float ch2Levels = posterizeLevels(ch2Posterize, ch2PosterizeInvert);
+    ch2GeoC = vec4(turn, ch2Filters.x, ch2Picture ? ch2Levels : -ch2Levels);
+    amounts = vec4(ch1Filters.yz, ch2Filters.yz);
 
     geometry(dim, centre, fb1XYDisplace, fb1ZDisplace, fb1Rotate, fb1ShearMatrix, fb1RotateMode,
              fb1KaleidoscopeAmount, fb1KaleidoscopeSlice, fb1HMirror, fb1VMirror, fb1HFlip, fb1VFlip, fbGeoA, fbGeoB,
              turn);
-    filters(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, fb1FiltersBoost, radii, amounts);
-    vec2 fbLevels = posterize(fb1Posterize, fb1PosterizeInvert);
-    vec4 temporal = temporalFilters(fb1TemporalFilter1Amount, fb1TemporalFilter1Resonance, fb1TemporalFilter2Amount,
-                                    fb1TemporalFilter2Resonance);
-    fbGeoC = vec4(turn, radii);
-    fbFilter = vec4(amounts, temporal.x);
-    fbColour0 = vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4), bounded(fb1HueShaper, 1.0e4) / TAU);
-    fbColour1 = vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
-    fbColour2 = vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), fbLevels.y);
-    keyAndMix(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, fbKey, edge, fbMix);
-    keyEdges.zw = edge;
-    // The key's edge: its width, and the outline colour with its alpha as
-    // the strength (0 when the outline or the feedback layer is off).
-    fbExtra = vec4(min(abs(finite1(fb1KeyOutlineThick)), 2.0), temporal.y, 1.0 / dim);
-    vec4 outline = clamp(finite4(fb1KeyOutlineColor), 0.0, 1.0);
-    fbOutline = vec4(outline.rgb, (fb1KeyOutlineSwitch != 0) ? outline.a * edge.y : 0.0);
+    vec3 fbFilters = filters(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, fb1FiltersBoost);
+    fbGeoC = vec4(turn, fbFilters.x, posterizeLevels(fb1Posterize, fb1PosterizeInvert));
+    // The temporal filters: amount pulls towards the previous frame,
+    // resonance pushes the change since then back in, together current +
+    // (amount - resonance)(previous - current).
+    fbFilter = vec4(fbFilters.yz, bounded(fb1TemporalFilter1Amount, 16.0) - bounded(fb1TemporalFilter1Resonance, 16.0),
+                    bounded(fb1TemporalFilter2Amount, 16.0) - bounded(fb1TemporalFilter2Resonance, 16.0));
 }

@@ -62,12 +62,13 @@ in vec2 texcoord;
 out vec4 coords;
 
 // Per layer: the geometry (geoA, geoB, geoC.xy: see geometry()), the blur
-// and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz).
-// The input: its fit to its own pixels, the HSB attenuation and posterize
-// levels (colour.w, negative when the input has no picture) and inverse
-// (filter.w). The feedback: HSB offset and hue shaper (colour0), attenuation
-// and levels (colour1), power map and inverse (colour2), the temporal
-// filters (filter.w, extra.x), and one over the processing size (extra.yz).
+// and sharpen average's radius (geoC.z), the filters' weight and the boost
+// (filter.x and filter.z: see filters()). The input: its fit to its own
+// pixels, the HSB attenuation and posterize levels (colour.w, negative when
+// the input has no picture). The feedback: HSB offset and hue shaper
+// (colour0), attenuation and levels (colour1), power map (colour2), the
+// temporal filters (filter.w, extra.x), and one over the processing size
+// (extra.yz).
 // The key and mix are worked out in the fragment program.
 flat out vec4 inGeoA, inGeoB, inGeoC, inFilter, inFit, inColour;
 flat out vec4 fbGeoA, fbGeoB, fbGeoC, fbFilter, fbColour0, fbColour1, fbColour2, fbExtra;
@@ -130,22 +131,26 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: the radii along the diagonals in processing pixels and
-// the amounts; boost as a contrast gain about mid grey.
-void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
-             out vec2 radii, out vec3 amounts) {
-    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
-                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
-    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
+// Blur and sharpen share one smooth local average: blur mixes towards it and
+// sharpen pushes away from it, so the picture moves towards it by blur -
+// sharpen (the weight, y). Its radius (x, in processing pixels) is the blur
+// radius, the sharpen radius, or their mean weighted by the amounts when both
+// are on. Boost: a saturation gain (z; 0 turns the picture grey).
+vec3 filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost) {
+    float b = bounded(blurAmount, 16.0);
+    float s = bounded(sharpenAmount, 16.0);
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float w = abs(b) + abs(s);
+    return vec3((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, b - s, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
-// Posterize levels and inverse; levels below 1 (or an infinite inverse) act
-// as one level.
-vec2 posterize(float levels, float inverse) {
-    float l = finite1(levels);
-    float inv = finite1(inverse);
-    if (l < 1.0 || inv <= 0.0) return vec2(1.0);
-    return vec2(min(l, 65536.0), inv);
+// Posterize: the level count rounded to a whole number, at least 2 (black
+// and white). The panel's counts are rarely whole (3.9999998 is meant as 4).
+// The inverse stands in when the count is not a finite number.
+float posterizeLevels(float levels, float inverse) {
+    float l = (abs(levels) <= 1.0e30) ? levels : 1.0 / max(abs(finite1(inverse)), 1.0e-4);
+    return clamp(floor(l + 0.5), 2.0, 256.0);
 }
 
 // The two temporal filters: amount a pulls towards the previous frame,
@@ -173,30 +178,29 @@ void main() {
     vec2 centre = 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
-    vec2 turn, radii;
-    vec3 amounts;
+    vec2 turn;
     geometry(dim, centre, block2InputXYDisplace, block2InputZDisplace, block2InputRotate, vec4(1.0, 0.0, 0.0, 1.0), 0,
              block2InputKaleidoscopeAmount, block2InputKaleidoscopeSlice, block2InputHMirror, block2InputVMirror,
              block2InputHFlip, block2InputVFlip, inGeoA, inGeoB, turn);
     bool inPicture = fitToSource(dim, block2InputDim, block2InputCrib, block2InputScaler, inFit);
-    filters(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount, block2InputSharpenRadius,
-            block2InputFiltersBoost, radii, amounts);
-    vec2 inLevels = posterize(block2InputPosterize, block2InputPosterizeInvert);
-    inGeoC = vec4(turn, radii);
-    inFilter = vec4(amounts, inLevels.y);
-    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inPicture ? inLevels.x : -inLevels.x);
+    vec3 inFilters = filters(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount,
+                             block2InputSharpenRadius, block2InputFiltersBoost);
+    float inLevels = posterizeLevels(block2InputPosterize, block2InputPosterizeInvert);
+    inGeoC = vec4(turn, inFilters.x, 0.0);
+    inFilter = vec4(inFilters.y, 0.0, inFilters.z, 0.0);
+    inColour = vec4(clamp(finite3(block2InputHSBAttenuate), -1.0e4, 1.0e4), inPicture ? inLevels : -inLevels);
 
     geometry(dim, centre, fb2XYDisplace, fb2ZDisplace, fb2Rotate, fb2ShearMatrix, fb2RotateMode,
              fb2KaleidoscopeAmount, fb2KaleidoscopeSlice, fb2HMirror, fb2VMirror, fb2HFlip, fb2VFlip, fbGeoA, fbGeoB,
              turn);
-    filters(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost, radii, amounts);
-    vec2 fbLevels = posterize(fb2Posterize, fb2PosterizeInvert);
+    vec3 fbFilters = filters(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, fb2FiltersBoost);
+    float fbLevels = posterizeLevels(fb2Posterize, fb2PosterizeInvert);
     vec4 temporal = temporalFilters(fb2TemporalFilter1Amount, fb2TemporalFilter1Resonance, fb2TemporalFilter2Amount,
                                     fb2TemporalFilter2Resonance);
-    fbGeoC = vec4(turn, radii);
-    fbFilter = vec4(amounts, temporal.x);
+    fbGeoC = vec4(turn, fbFilters.x, 0.0);
+    fbFilter = vec4(fbFilters.y, 0.0, fbFilters.z, temporal.x);
     fbColour0 = vec4(clamp(finite3(fb2HSBOffset), -1.0e4, 1.0e4), bounded(fb2HueShaper, 1.0e4) / TAU);
-    fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels.x);
-    fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), fbLevels.y);
+    fbColour1 = vec4(clamp(finite3(fb2HSBAttenuate), -1.0e4, 1.0e4), fbLevels);
+    fbColour2 = vec4(clamp(finite3(fb2HSBPowmap), 0.0, 64.0), 0.0);
     fbExtra = vec4(temporal.y, 1.0 / dim, 0.0);
 }

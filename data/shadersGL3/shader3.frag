@@ -189,30 +189,45 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode, bool kaleid
 }
 
 // ---- filters ---------------------------------------------------------------
-// Two taps for each filter at its radius, on opposite sides of the pixel:
-// blur mixes towards their mean, sharpen adds amount x (pixel - their mean).
-// Blur reads along one diagonal and sharpen along the other, and the
-// diagonals swap from one pixel to the next, so the filters act evenly in
-// every direction and repeated passes (feedback) do not smear one way.
-// texel: one processing pixel in the texture's units; radii: the blur and
-// sharpen radii in processing pixels; amounts: blur, sharpen, and the boost
-// as a contrast gain about mid grey.
-vec3 filtered(sampler2D t, vec2 uv, vec2 texel, vec2 radii, vec3 amounts) {
-    float turn = 1.0 - 4.0 * fract((gl_FragCoord.x + gl_FragCoord.y) * 0.5);
-    vec2 ob = (texel * radii.x) * vec2(1.0, turn);
-    vec2 os = (texel * radii.y) * vec2(-turn, 1.0);
+// Boost: the saturation times the gain, each component's distance below the
+// brightest one scaled. Brightness and hue stay, so a dim feedback loop
+// builds up with boost on as it does without.
+vec3 saturationGain(vec3 c, float gain) {
+    float most = max(c.r, max(c.g, c.b));
+    return max(most - (most - c) * gain, 0.0);
+}
+
+// The smooth local average about uv: eight taps over a square of half-width
+// 7/8 of the radius (spread: the radius in texture units per axis), one in
+// each row and each column of an 8 x 8 grid. An edge in any direction meets
+// the taps one at a time and blurs into an even ramp, never into a few offset
+// copies, and every pixel reads the same pattern. Eight reads at any radius.
+vec3 localAverage(sampler2D t, vec2 uv, vec2 spread) {
+    const vec2 taps[8] = vec2[8](vec2(-7.0, -1.0), vec2(-5.0, 5.0), vec2(-3.0, -7.0), vec2(-1.0, 1.0),
+                                 vec2(1.0, 7.0), vec2(3.0, -5.0), vec2(5.0, 3.0), vec2(7.0, -3.0));
+    vec2 unit = spread * 0.125;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
+    return sum * 0.125;
+}
+
+// Blur and sharpen: the picture moved towards the local average of radius
+// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
+// boost's saturation gain.
+vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 blur = 0.5 * (texture(t, uv + ob).rgb + texture(t, uv - ob).rgb);
-    vec3 sharpen = 0.5 * (texture(t, uv + os).rgb + texture(t, uv - os).rgb);
-    vec3 c = c0 + amounts.x * (blur - c0) + amounts.y * (c0 - sharpen);
-    return clamp(0.5 + (c - 0.5) * amounts.z, 0.0, 1.0);
+    vec3 c = c0 + weight * (localAverage(t, uv, spread) - c0);
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
 // ---- colour ----------------------------------------------------------------
 
-// floor(x * levels) * inverse when on.
-vec3 posterize(vec3 x, float levels, float inverse, int on) {
-    return (on != 0) ? clamp(floor(x * levels) * inverse, 0.0, 1.0) : x;
+// Each component (in 0..1) to one of n levels spread evenly from 0 to 1, by
+// bins of width 1 / n. A value on a level stays on it and 0 and 1 keep their
+// place, so posterizing twice changes nothing and a feedback loop holds its
+// levels instead of losing one on every trip.
+vec3 posterize(vec3 x, float n, int on) {
+    return (on != 0) ? min(floor(x * n), n - 1.0) / (n - 1.0) : x;
 }
 
 vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert) {
@@ -222,10 +237,10 @@ vec3 hsbInverts(vec3 hsb, int hueInvert, int saturationInvert, int brightInvert)
 
 // Channel and block-2 input colour: HSB attenuate (colour.xyz), posterize
 // (levels colour.w), the HSB inverts, then RGB invert and solarize.
-vec3 adjustColour(vec3 c, vec4 colour, float inverse, int posterizeOn, int hueInvert, int saturationInvert,
+vec3 adjustColour(vec3 c, vec4 colour, int posterizeOn, int hueInvert, int saturationInvert,
                   int brightInvert, int rgbInvert, int solarize) {
     vec3 hsb = rgb2hsb(c) * colour.xyz;
-    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, inverse, posterizeOn);
+    hsb = posterize(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), colour.w, posterizeOn);
     c = hsb2rgb(hsbInverts(hsb, hueInvert, saturationInvert, brightInvert));
     c = (rgbInvert != 0) ? 1.0 - c : c;
     return (solarize != 0) ? mix(c, 1.0 - c, step(vec3(0.5), c)) : c;
@@ -239,14 +254,14 @@ float sineTurn(float h) {
 }
 
 // Feedback colour: HSB offset (c0.xyz), attenuate (c1.xyz), power map
-// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w,
-// inverse c2.w) and the HSB inverts.
+// (c2.xyz), hue shaper (c0.w = shaper / 2 pi), posterize (levels c1.w) and
+// the HSB inverts.
 vec3 feedbackColour(vec3 c, vec4 c0, vec4 c1, vec4 c2, int posterizeOn, int hueInvert, int saturationInvert,
                     int brightInvert) {
     vec3 hsb = (rgb2hsb(c) + c0.xyz) * c1.xyz;
     hsb = pow(max(vec3(fract(hsb.x), clamp(hsb.yz, 0.0, 1.0)), vec3(1.0e-6)), c2.xyz);
     hsb.x = fract(hsb.x + c0.w * sineTurn(hsb.x));
-    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, c2.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
+    return hsb2rgb(hsbInverts(posterize(hsb, c1.w, posterizeOn), hueInvert, saturationInvert, brightInvert));
 }
 
 // ---- key and mix -------------------------------------------------------------
@@ -346,7 +361,7 @@ void main() {
                     ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE)
                     : coords.xy;
 #ifndef NO_BLOCK1_FILTERS
-    vec3 block1 = filtered(block1Output, b1Uv, texel, b1GeoC.zw, b1Filter.xyz);
+    vec3 block1 = filtered(block1Output, b1Uv, texel * b1GeoC.z, b1Filter.x, b1Filter.z);
 #else
     vec3 block1 = texture(block1Output, b1Uv).rgb;
 #endif
@@ -360,7 +375,7 @@ void main() {
                     ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE)
                     : coords.xy;
 #ifndef NO_BLOCK2_FILTERS
-    vec3 block2 = filtered(block2Output, b2Uv, texel, b2GeoC.zw, b2Filter.xyz);
+    vec3 block2 = filtered(block2Output, b2Uv, texel * b2GeoC.z, b2Filter.x, b2Filter.z);
 #else
     vec3 block2 = texture(block2Output, b2Uv).rgb;
 #endif

@@ -66,7 +66,8 @@ in vec2 texcoord;
 out vec4 coords;
 
 // Per block: the geometry (geoA, geoB.xyzw, geoC.xy: see geometry()), the
-// blur and sharpen radii (geoC.zw), their amounts and the boost (filter.xyz),
+// blur and sharpen average's radius (geoC.z), the filters' weight and the
+// boost (filter.x and filter.z: see filters()),
 // and the five colorize bands as 8-bit RGB packed one to a float
 // (filter.w, then bands.xyzw). The matrix mixer's rows of gains (xyz), one
 // over the processing size (red.w, green.w) and whether any gain is set
@@ -133,13 +134,18 @@ void geometry(vec2 dim, vec2 centre, vec2 displace, float zoom, float angle, vec
     turn = vec2(cos(slice), sin(slice));
 }
 
-// Blur and sharpen: the radii along the diagonals in processing pixels and
-// the amounts; boost as a contrast gain about mid grey.
-void filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost,
-             out vec2 radii, out vec3 amounts) {
-    radii = 0.70710678 * vec2(clamp(abs(finite1(blurRadius)), 0.0, 128.0),
-                              clamp(abs(finite1(sharpenRadius)), 0.0, 128.0));
-    amounts = vec3(bounded(blurAmount, 16.0), bounded(sharpenAmount, 16.0), 1.0 + bounded(boost, 16.0));
+// Blur and sharpen share one smooth local average: blur mixes towards it and
+// sharpen pushes away from it, so the picture moves towards it by blur -
+// sharpen (the weight, y). Its radius (x, in processing pixels) is the blur
+// radius, the sharpen radius, or their mean weighted by the amounts when both
+// are on. Boost: a saturation gain (z; 0 turns the picture grey).
+vec3 filters(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float boost) {
+    float b = bounded(blurAmount, 16.0);
+    float s = bounded(sharpenAmount, 16.0);
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float w = abs(b) + abs(s);
+    return vec3((w > 0.0) ? (abs(b) * rb + abs(s) * rs) / w : rb, b - s, max(1.0 + bounded(boost, 16.0), 0.0));
 }
 
 vec3 hsb2rgb(vec3 c) {
@@ -165,15 +171,13 @@ void main() {
                                                                                                     : 0.5 * dim;
     coords = vec4(texcoord, texcoord * dim - centre);
 
-    vec2 turn, radii;
-    vec3 amounts;
+    vec2 turn;
     geometry(dim, centre, block1XYDisplace, block1ZDisplace, block1Rotate, block1ShearMatrix, block1RotateMode,
              block1KaleidoscopeAmount, block1KaleidoscopeSlice, block1HMirror, block1VMirror, block1HFlip, block1VFlip,
              b1GeoA, b1GeoB, turn);
-    filters(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, block1FiltersBoost, radii,
-            amounts);
-    b1GeoC = vec4(turn, radii);
-    b1Filter = vec4(amounts, bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB));
+    vec3 f = filters(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, block1FiltersBoost);
+    b1GeoC = vec4(turn, f.x, 0.0);
+    b1Filter = vec4(f.y, 0.0, f.z, bandColour(block1ColorizeBand1, block1ColorizeHSB_RGB));
     b1Bands = vec4(bandColour(block1ColorizeBand2, block1ColorizeHSB_RGB),
                    bandColour(block1ColorizeBand3, block1ColorizeHSB_RGB),
                    bandColour(block1ColorizeBand4, block1ColorizeHSB_RGB),
@@ -182,10 +186,9 @@ void main() {
     geometry(dim, centre, block2XYDisplace, block2ZDisplace, block2Rotate, block2ShearMatrix, block2RotateMode,
              block2KaleidoscopeAmount, block2KaleidoscopeSlice, block2HMirror, block2VMirror, block2HFlip, block2VFlip,
              b2GeoA, b2GeoB, turn);
-    filters(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, block2FiltersBoost, radii,
-            amounts);
-    b2GeoC = vec4(turn, radii);
-    b2Filter = vec4(amounts, bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB));
+    f = filters(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, block2FiltersBoost);
+    b2GeoC = vec4(turn, f.x, 0.0);
+    b2Filter = vec4(f.y, 0.0, f.z, bandColour(block2ColorizeBand1, block2ColorizeHSB_RGB));
     b2Bands = vec4(bandColour(block2ColorizeBand2, block2ColorizeHSB_RGB),
                    bandColour(block2ColorizeBand3, block2ColorizeHSB_RGB),
                    bandColour(block2ColorizeBand4, block2ColorizeHSB_RGB),

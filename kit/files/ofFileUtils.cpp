@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -36,8 +38,68 @@ std::string errnoText(int err) { return std::strerror(err); }
 
 namespace kit {
 
+namespace {
+
+// More hops than this is a loop of links (the system's own limit is 40).
+constexpr int kMaxLinkHops = 40;
+
+// The file a write lands in: a symbolic link is followed to its target, so
+// the link stays a link and the file it names gets the new contents.
+bool followLinks(fs::path& path, std::string& error) {
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(path, ec)) return true;
+        fs::path next = fs::read_symlink(path, ec);
+        if (ec) {
+            error = "cannot follow the link " + path.string() + ": " + ec.message();
+            return false;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    error = "cannot follow the link " + path.string() + ": too many levels of symbolic links";
+    return false;
+}
+
+// Creates a temporary file in `folder` whose name has the same short length
+// whatever the target's name, so every name the system can hold can be
+// saved. It starts with a dot and carries no ".json" extension, so a listing
+// never picks up a half-written file. Returns the open descriptor, or -1.
+int createTemporary(const fs::path& folder, fs::path& temp, std::string& error) {
+    static std::atomic<std::uint32_t> counter{0};
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char name[16];
+        std::snprintf(name, sizeof name, ".tmp-%08x", (pid << 12) ^ counter++);
+        temp = folder / name;
+        // 0666 as for any new file: the process's umask applies.
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    error = "cannot create " + temp.string() + ": " + errnoText(errno);
+    return -1;
+}
+
+bool writeAll(int fd, const std::string& contents) {
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error) {
     fs::path target(absolutePath);
+    if (!followLinks(target, error)) return false;
     fs::path folder = target.parent_path();
     std::error_code ec;
     if (!folder.empty()) {
@@ -47,43 +109,32 @@ bool writeFileAtomically(const std::string& absolutePath, const std::string& con
             return false;
         }
     }
+    // A file that is replaced keeps its mode, and one the user may not write
+    // is not replaced, although the folder would let a rename do it.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = "cannot write " + target.string() + ": " + errnoText(errno);
+        return false;
+    }
+
     // No fsync: it costs milliseconds under disk load, in the middle of a
     // frame. The rename still replaces the old file only with a complete new
     // one, and ext4 (auto_da_alloc) writes the data out before such a rename.
-    // The temporary name is unique per process and call and carries no
-    // ".json" extension, so a listing never picks up a half-written file.
-    static std::atomic<unsigned> counter{0};
-    std::string tempName(".");
-    tempName.append(target.filename().string());
-    tempName.append(".tmp");
-    tempName.append(std::to_string(::getpid()));
-    tempName.push_back('-');
-    tempName.append(std::to_string(counter++));
-    fs::path temp = folder / tempName;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + temp.string() + ": " + errnoText(errno);
-        return false;
-    }
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot write " + temp.string() + ": " + errnoText(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = "cannot close " + temp.string() + ": " + errnoText(errno);
+    fs::path temp;
+    int fd = createTemporary(folder.empty() ? fs::path(".") : folder, temp, error);
+    if (fd < 0) return false;
+    auto fail = [&](const std::string& what) {
+        error = what + " " + temp.string() + ": " + errnoText(errno);
+        if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
         return false;
-    }
+    };
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the mode of");
+    if (!writeAll(fd, contents)) return fail("cannot write");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("cannot close");
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = "cannot replace " + target.string() + ": " + errnoText(errno);
         ::unlink(temp.c_str());

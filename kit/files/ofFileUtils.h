@@ -83,6 +83,8 @@ private:
 namespace kit {
 // Writes `contents` to `absolutePath` through a temporary file in the same
 // folder that is renamed over the target (creating missing parent folders).
+// A symbolic link is written at its target and stays a link; a file that is
+// replaced keeps its mode; a file the user may not write is not replaced.
 // On failure the old file is untouched and `error` says why.
 bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error);
 }  // namespace kit

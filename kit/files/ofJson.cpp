@@ -1,5 +1,6 @@
 #include "kit/files/ofJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -167,9 +168,12 @@ std::optional<float> jsonAsFloat(const ofJson& value) {
         case ofJson::value_t::number_integer: return static_cast<float>(value.get<ofJson::number_integer_t>());
         case ofJson::value_t::number_unsigned: return static_cast<float>(value.get<ofJson::number_unsigned_t>());
         case ofJson::value_t::number_float: {
-            double v = value.get<double>();
-            if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
-            return static_cast<float>(v);
+            const double v = value.get<double>();
+            if (std::isnan(v)) return std::nullopt;
+            // Beyond the float range the nearest float is the largest one of
+            // that sign: an infinity must never reach the engine.
+            constexpr auto largest = static_cast<double>(std::numeric_limits<float>::max());
+            return static_cast<float>(std::clamp(v, -largest, largest));
         }
         default: return std::nullopt;
     }

@@ -53,7 +53,8 @@ JsonReadResult readJsonTopMembers(const std::string& path, std::initializer_list
 // Typed reads: nullopt means "wrong type".
 // int: any number whose value cut toward zero fits an int, or a boolean (1/0).
 std::optional<int> jsonAsInt(const ofJson& value);
-// float: any number within float range (converted to the nearest float), or a boolean.
+// float: any number, converted to the nearest float (beyond the float range
+// that is the largest float of its sign, never an infinity), or a boolean.
 std::optional<float> jsonAsFloat(const ofJson& value);
 // bool: only true or false.
 std::optional<bool> jsonAsBool(const ofJson& value);

@@ -39,14 +39,18 @@ enum MidiStatus {
 // split off (every control change is MIDI_CONTROL_CHANGE) and the channel as
 // 1..16; system messages keep their whole status byte and channel 0. Fields a
 // message does not carry stay 0; data values are 0..127 (pitch bend and song
-// position 0..16383).
+// position 0..16383). Bytes that are not a whole message (none, a data byte
+// first, or fewer than the status needs) give MIDI_UNKNOWN and no fields.
 class ofxMidiMessage {
 public:
     ofxMidiMessage() = default;
     explicit ofxMidiMessage(const std::vector<unsigned char>& rawBytes);
     void parse(const std::vector<unsigned char>& rawBytes);
-    // Reads exactly `size` bytes (none when size is 0); never further.
+    // Reads at most `size` bytes (none when size is 0); never further.
     void parse(const unsigned char* rawBytes, std::size_t size);
+    // Length of the message a status byte starts (1 for system exclusive,
+    // whose length is open); 0 for a data byte.
+    static std::size_t bytesNeeded(unsigned char statusByte);
     // One line for verbose reports, e.g. "Control Change channel 1 control 16 value 0".
     std::string toString() const;
     static const char* getStatusString(MidiStatus status);
@@ -100,6 +104,8 @@ public:
     // time code); active sensing. All three are dropped until told otherwise.
     void ignoreTypes(bool midiSysex = true, bool midiTiming = true, bool midiSense = true);
 
+    // Bytes that are not a whole message reach no listener: the first such on
+    // an opened port is reported as a warning, later ones at the verbose level.
     // A listener is held once however often it is added. Removing one waits
     // for a delivery in progress to finish.
     void addListener(ofxMidiListener* listener);
@@ -111,6 +117,7 @@ public:
 
 private:
     void receive(double deltaSeconds, const unsigned char* bytes, std::size_t size);
+    void reportIncomplete(const unsigned char* bytes, std::size_t size);
 
     std::string clientName_;
     std::unique_ptr<kit::midi::MidiInBackend> backend_;
@@ -119,5 +126,6 @@ private:
     int portNum_ = -1;
     std::string portName_;
     std::atomic<bool> verbose_{false};
+    std::atomic<bool> reportedIncomplete_{false};  // once per opened port
     std::atomic<bool> ignoreSysex_{true}, ignoreTiming_{true}, ignoreSense_{true};
 };

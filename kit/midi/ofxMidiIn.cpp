@@ -80,6 +80,7 @@ bool ofxMidiIn::openPort(unsigned int portNumber) {
         portNum_ = static_cast<int>(portNumber);
         portName_ = name;
     }
+    reportedIncomplete_ = false;
     kit::log(OF_LOG_VERBOSE, kModule, "opened port " + std::to_string(portNumber) + " \"" + name + "\"");
     return true;
 }
@@ -138,12 +139,34 @@ bool ofxMidiIn::hasListeners() const {
 
 void ofxMidiIn::setVerbose(bool verbose) { verbose_ = verbose; }
 
+// MIDI input thread. A device that keeps sending broken messages must not
+// flood the console: one warning per opened port.
+void ofxMidiIn::reportIncomplete(const unsigned char* bytes, std::size_t size) {
+    std::string text;
+    if (size == 0) {
+        text = "ignored an empty message";
+    } else if (bytes[0] < 0x80) {
+        text = "ignored " + std::to_string(size) + " bytes with no status byte";
+    } else {
+        const unsigned char statusByte = bytes[0] >= 0xF0 ? bytes[0] : static_cast<unsigned char>(bytes[0] & 0xF0);
+        text = std::string("ignored a ") + ofxMidiMessage::getStatusString(static_cast<MidiStatus>(statusByte)) +
+               " cut short (" + std::to_string(size) + " of " +
+               std::to_string(ofxMidiMessage::bytesNeeded(bytes[0])) + " bytes)";
+    }
+    const bool firstOnThisPort = !reportedIncomplete_.exchange(true);
+    kit::log(firstOnThisPort ? OF_LOG_WARNING : OF_LOG_VERBOSE, kModule, text);
+}
+
 // MIDI input thread.
 void ofxMidiIn::receive(double deltaSeconds, const unsigned char* bytes, std::size_t size) {
     ofxMidiMessage message;
     message.parse(bytes, size);
     message.deltatime = deltaSeconds;
 
+    if (message.status == MIDI_UNKNOWN) {
+        reportIncomplete(bytes, size);
+        return;
+    }
     // The system filters too; this keeps the promise whatever the backend does.
     const unsigned int s = static_cast<unsigned int>(message.status);
     if ((s == MIDI_SYSEX && ignoreSysex_) || ((s == MIDI_TIME_CLOCK || s == MIDI_TIME_CODE) && ignoreTiming_) ||

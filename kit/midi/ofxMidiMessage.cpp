@@ -6,20 +6,36 @@ ofxMidiMessage::ofxMidiMessage(const std::vector<unsigned char>& rawBytes) { par
 
 void ofxMidiMessage::parse(const std::vector<unsigned char>& rawBytes) { parse(rawBytes.data(), rawBytes.size()); }
 
+std::size_t ofxMidiMessage::bytesNeeded(unsigned char statusByte) {
+    if (statusByte < 0x80) return 0;  // not a status byte
+    switch (statusByte) {
+        case MIDI_TIME_CODE:
+        case MIDI_SONG_SELECT: return 2;
+        case MIDI_SONG_POS_POINTER: return 3;
+        default: break;
+    }
+    if (statusByte >= 0xF0) return 1;  // system exclusive (any length) and one-byte messages
+    switch (statusByte & 0xF0) {
+        case MIDI_PROGRAM_CHANGE:
+        case MIDI_AFTERTOUCH: return 2;
+        default: return 3;
+    }
+}
+
 void ofxMidiMessage::parse(const unsigned char* rawBytes, std::size_t size) {
     status = MIDI_UNKNOWN;
     channel = pitch = velocity = control = value = 0;
     if (rawBytes == nullptr) size = 0;
     bytes.assign(rawBytes, rawBytes + size);
-    if (size == 0) return;
 
-    // A data byte (or anything but a status byte) first: not a message we can
-    // read on its own.
+    // Nothing to read, a data byte first, or fewer bytes than the status
+    // needs: not a message. A control change cut short must not read as
+    // value 0 and throw its knob to one end.
+    if (size == 0 || rawBytes[0] < 0x80 || size < bytesNeeded(rawBytes[0])) return;
     const unsigned char first = rawBytes[0];
-    if (first < 0x80) return;
     // Data bytes are 7 bit; a stray status byte in a data position is masked
-    // rather than trusted.
-    auto data = [&](std::size_t i) { return i < size ? static_cast<int>(rawBytes[i] & 0x7F) : 0; };
+    // rather than trusted. Only bytes within bytesNeeded are read.
+    auto data = [&](std::size_t i) { return static_cast<int>(rawBytes[i] & 0x7F); };
 
     if (first >= 0xF0) {
         status = static_cast<MidiStatus>(first);

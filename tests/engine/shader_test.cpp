@@ -346,8 +346,9 @@ const EffectCase kEffects[] = {
      [](GuiApp& g, auto&) { g.ch1Adjust.values[7] = 0.8f; },  // L = 0.2 x 15 + 1 = 4
      greyRamp, nullptr, nullptr,
      [](int x, int) {
-         const float levels = (1.0f - 0.8f) * 15.0f + 1.0f;  // as evaluated: just under 4
-         const float v = std::floor(x / 63.0f * levels) * (1.0f / levels);
+         // Evaluated as just under 4, meant as 4: bins of a quarter, levels
+         // 0, 1/3, 2/3 and 1.
+         const float v = std::min(std::floor(x / 63.0f * 4.0f), 3.0f) / 3.0f;
          return Colour{v, v, v};
      },
      kStep},
@@ -522,6 +523,169 @@ TEST_F(ShaderPasses, KaleidoscopeMirrorsAboutTheCentre) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) most = std::max(most, std::fabs(p.at(x, y).g - testCard(x, y).g));
     EXPECT_GT(most, 0.25f);
+}
+
+// ---- looks that must hold inside a feedback loop and at every setting --------
+
+// A picture every posterize level can be seen in: a grey ramp from black to
+// white on top, the hue circle at full saturation below.
+Colour greysAndHues(int x, int y) {
+    if (y < H / 2) return greyRamp(x, y);
+    const float h = 6.0f * static_cast<float>(x) / W;
+    auto channel = [h](float offset) { return std::clamp(std::fabs(std::fmod(h + offset, 6.0f) - 3.0f) - 1.0f, 0.0f, 1.0f); };
+    return Colour{channel(0.0f), channel(4.0f), channel(2.0f)};
+}
+
+Pattern pictureOf(const Picture& p) {
+    return [p](int x, int y) { return p.at(x, y); };
+}
+
+float largestDifference(const Picture& a, const Picture& b) {
+    float most = 0.0f;
+    for (std::size_t i = 0; i < a.px.size(); ++i) most = std::max(most, std::fabs(a.px[i] - b.px[i]));
+    return most;
+}
+
+float meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::fabs(a.px[i] - b.px[i]);
+    return static_cast<float>(sum / static_cast<double>(a.px.size()));
+}
+
+class ShaderLoops : public ShaderPasses {
+protected:
+    // Pass 1 as the engine runs it at a delay of 1: each frame's output,
+    // stored in 8 bits as the ring stores it, is the next frame's delayed
+    // frame and previous frame. Channel 1 shows `channel`.
+    Picture loop(int frames, const Pattern& channel, const Pattern& start) {
+        auto input = texture(channel);
+        auto previous = texture(start);
+        Picture p;
+        for (int i = 0; i < frames; ++i) {
+            p = run(0, *input, nullptr, previous.get(), previous.get());
+            previous = texture(pictureOf(p));
+        }
+        return p;
+    }
+};
+
+// Posterizing a posterized picture changes nothing and white stays white, at
+// every knob value (the level counts the panel gives are not whole numbers).
+TEST_F(ShaderLoops, PosterizeIsIdempotentAndKeepsBlackAndWhite) {
+    for (float knob : {0.3f, 0.55f, 0.8f, 0.95f, 1.0f}) {
+        SCOPED_TRACE("knob " + std::to_string(knob));
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[7] = knob;
+        auto card = texture(greysAndHues);
+        const Picture once = run(0, *card);
+        auto stored = texture(pictureOf(once));
+        const Picture twice = run(0, *stored);
+        EXPECT_LE(largestDifference(once, twice), kStep);
+        expectNear(once.at(W - 1, 2), {1, 1, 1}, kStep, "white");
+        expectNear(once.at(0, 2), {0, 0, 0}, kStep, "black");
+        expectNear(once.at(0, H - 2), {1, 0, 0}, kStep, "full red");
+    }
+}
+
+// Posterize on the feedback of a loop that shows only its own past: the
+// levels of the first trip are held for 60 frames, white included.
+TEST_F(ShaderLoops, PosterizedFeedbackHoldsItsLevels) {
+    gui.fb1MixAndKey.values[0] = 0.5f;  // all feedback
+    gui.fb1Color1.values[10] = 0.8f;    // posterize on, 4 levels
+    const Picture first = loop(1, solid(0, 0, 0), greysAndHues);
+    const Picture later = loop(60, solid(0, 0, 0), greysAndHues);
+    EXPECT_LE(largestDifference(first, later), kStep);
+    expectNear(later.at(W - 1, 2), {1, 1, 1}, kStep, "white after 60 frames");
+}
+
+// Boost with a small mix-in: the loop still builds up to the channel's
+// brightness, and its colour is more saturated than the channel's.
+TEST_F(ShaderLoops, BoostedFeedbackStillBuildsUp) {
+    const Colour dim{0.3f, 0.15f, 0.1f};
+    gui.fb1MixAndKey.values[0] = 0.45f;  // 0.9 feedback, 0.1 channels
+    gui.fb1Filters.values[8] = 0.5f;     // boost
+    const Picture p = loop(60, solid(dim.r, dim.g, dim.b), solid(0, 0, 0));
+    const Colour c = p.at(W / 2, H / 2);
+    EXPECT_GT(c.r, 0.8f * dim.r) << "the loop builds to the channel's brightness";
+    EXPECT_LT(c.r, dim.r + kStep);
+    EXPECT_GT((c.r - c.b) / c.r, (dim.r - dim.b) / dim.r + 0.05f) << "boost raises the saturation";
+}
+
+// At a delay of 1 the previous frame is the delayed frame the geometry
+// reads. Temporal filter 2 must still show, and differ from filter 1.
+TEST_F(ShaderLoops, SecondTemporalFilterShowsAtDelayOne) {
+    auto card = texture(testCard);
+    auto black = texture(solid(0, 0, 0));
+    gui.fb1MixAndKey.values[0] = 0.5f;  // all feedback
+    gui.fb1Geo1.values[2] = 0.5f;       // zoom 1.25
+    const Picture none = run(0, *black, nullptr, card.get(), card.get());
+    gui.fb1Filters.values[6] = 0.25f;   // temporal filter 2, amount 0.5
+    const Picture second = run(0, *black, nullptr, card.get(), card.get());
+    gui.fb1Filters.values[6] = 0.0f;
+    gui.fb1Filters.values[4] = 0.25f;   // temporal filter 1, amount 0.5
+    const Picture first = run(0, *black, nullptr, card.get(), card.get());
+    EXPECT_GT(meanDifference(second, none), 0.02f) << "filter 2 changes the picture";
+    EXPECT_GT(meanDifference(second, first), 0.02f) << "filter 2 differs from filter 1";
+    EXPECT_GT(meanDifference(first, none), 0.02f) << "filter 1 changes the picture";
+}
+
+// The red channel of one row, left to right, or of one column, top to bottom.
+std::vector<float> profile(const Picture& p, bool across, int at) {
+    std::vector<float> v;
+    for (int i = 0; i < (across ? W : H); ++i) v.push_back(across ? p.at(i, at).r : p.at(at, i).r);
+    return v;
+}
+
+// An edge blurred at the widest radius: a smooth ramp, the same on every row
+// (no pattern that changes from pixel to pixel), rising without a step that
+// would be the edge of an offset copy.
+TEST_F(ShaderPasses, BlurAtTheWidestRadiusIsOneSmoothRamp) {
+    for (bool across : {true, false}) {
+        SCOPED_TRACE(across ? "vertical edge" : "horizontal edge");
+        auto edge = texture([across](int x, int y) {
+            const bool lit = across ? x >= W / 2 : y >= H / 2;
+            return lit ? Colour{1, 1, 1} : Colour{0, 0, 0};
+        });
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[10] = 1.0f;  // blur amount 1
+        gui.ch1Adjust.values[11] = 1.0f;  // the widest radius
+        const Picture p = run(0, *edge);
+        const std::vector<float> first = profile(p, across, across ? 2 : 2);
+        int ramp = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GE(first[i], first[i - 1] - kStep) << "monotone at " << i;
+                EXPECT_LE(first[i] - first[i - 1], 0.2f) << "a step at " << i;
+            }
+            if (first[i] > 0.05f && first[i] < 0.95f) ++ramp;
+        }
+        EXPECT_GE(ramp, 10) << "the edge spreads over the radius";
+        for (int line = 3; line < (across ? H : W) - 3; ++line) {
+            const std::vector<float> other = profile(p, across, line);
+            for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(other[i], first[i], kStep) << line << " " << i;
+        }
+    }
+}
+
+// Sharpen at the widest radius reads the same neighbourhood: the same on
+// every row, and away from the edge's own pixels no sudden step.
+TEST_F(ShaderPasses, SharpenAtTheWidestRadiusIsTheSameOnEveryRow) {
+    auto edge = texture([](int x, int) { return x < W / 2 ? Colour{0.3f, 0.3f, 0.3f} : Colour{0.6f, 0.6f, 0.6f}; });
+    gui.ch1Adjust.values[12] = 0.5f;  // sharpen amount 0.5
+    gui.ch1Adjust.values[13] = 1.0f;  // the widest radius
+    const Picture p = run(0, *edge);
+    const std::vector<float> first = profile(p, true, 2);
+    EXPECT_LT(first[W / 2 - 1], 0.3f - 0.03f);
+    EXPECT_GT(first[W / 2], 0.6f + 0.03f);
+    for (int x = 1; x < W; ++x) {
+        if (x != W / 2) {
+            EXPECT_LE(std::fabs(first[x] - first[x - 1]), 0.05f) << x;
+        }
+    }
+    for (int y = 3; y < H - 3; ++y) {
+        const std::vector<float> other = profile(p, true, y);
+        for (int x = 0; x < W; ++x) EXPECT_NEAR(other[x], first[x], kStep) << y << " " << x;
+    }
 }
 
 // Extreme uniforms: every float of every pass at infinities, NaN, huge and

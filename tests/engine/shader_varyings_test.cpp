@@ -120,11 +120,9 @@ TEST(ShaderVaryings, CountsDeclarationsAsGlslDoes) {
     EXPECT_NE(countOutputs("out sampler2D s;").unknown, "");
 }
 
-// shader1 carries two channels and the first feedback loop with their keys
-// and needs more than the guaranteed 64; it stays within 120, which every
-// desktop driver accepts. The other two stay within 64.
-TEST(ShaderVaryings, EveryVertexProgramStaysWithinItsBudget) {
-    const std::map<std::string, int> budget = {{"shader1.vert", 120}, {"shader2.vert", 64}, {"shader3.vert", 64}};
+// Every program, shader1 with its two channels and feedback loop included,
+// stays within the 64 components that every conforming driver accepts.
+TEST(ShaderVaryings, EveryVertexProgramStaysWithinTheGuaranteedBudget) {
     int seen = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(shaderFolder())) {
         if (entry.path().extension() != ".vert") continue;
@@ -133,9 +131,7 @@ TEST(ShaderVaryings, EveryVertexProgramStaysWithinItsBudget) {
         const Outputs o = countOutputs(readFile(entry.path()));
         EXPECT_EQ(o.unknown, "") << file << ": an output the count cannot read";
         EXPECT_GT(o.components, 0) << file << ": no outputs found";
-        const auto it = budget.find(file);
-        const int limit = (it == budget.end()) ? 64 : it->second;
-        EXPECT_LE(o.components + kPosition, limit) << file << " has " << o.components << " output components";
+        EXPECT_LE(o.components + kPosition, 64) << file << " has " << o.components << " output components";
     }
     EXPECT_EQ(seen, 3) << "vertex programs in " << shaderFolder();
 }

@@ -134,6 +134,7 @@ TEST_F(MergePresets, UnderTheSlotsOwnNameTheFileIsReplacedInPlace) {
     EXPECT_EQ(merged["BLOCK_3"]["matrixMix"][0].get<double>(), 1.0) << "0.5 + 0.5";
     EXPECT_EQ(merged["BLOCK_1"]["b1_extraWhatever"][0], 3);
     EXPECT_FALSE(console.contains("is not a file that exists"));
+    EXPECT_FALSE(console.contains("deleted ")) << "nothing was removed";
     EXPECT_EQ(app.presetNameTable[1][2], "beta");
 }
 
@@ -142,6 +143,11 @@ TEST_F(MergePresets, AnEmptySlotAndAnEmptyName) {
     app.mergePresets(0, 1, 1, 4, 2, 7, app.presetNameTable[2][7], 0);
     EXPECT_TRUE(exists("presets/dirC/slot_7_no preset found.json"));
     EXPECT_EQ(app.presetNameTable[2][7], "no preset found");
+    console.clear();
+    app.mergePresets(0, 1, 1, 4, 2, 6, "six", 0);
+    EXPECT_TRUE(exists("presets/dirC/slot_6_six.json"));
+    EXPECT_FALSE(console.contains("deleted ")) << "an empty slot had no file to remove";
+    EXPECT_FALSE(console.contains("is not a file that exists"));
 
     app.mergePresets(0, 1, 1, 4, 2, 5, "", 1);
     EXPECT_TRUE(exists("presets/dirC/slot_5_.json"));
@@ -149,17 +155,23 @@ TEST_F(MergePresets, AnEmptySlotAndAnEmptyName) {
     EXPECT_EQ(readJson("presets/dirC/slot_5_.json")["NAME"], "");
 }
 
-TEST_F(MergePresets, ANameWithASlashOrBackslashIsRefusedBeforeAnythingIsRead) {
+TEST_F(MergePresets, ANameThatCannotBeAFileNameIsRefusedBeforeAnythingIsRead) {
     const auto before = files();
-    for (const std::string& name : {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
+    // "slot_2_" + name + ".json" may hold 255 bytes: 243 for the name.
+    for (const std::string& name : {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3),
+                                    std::string(244, 'n'), std::string(1 << 20, 'n')}) {
         console.clear();
         // Both sources are empty slots: reading them would print their own lines.
         app.mergePresets(2, 0, 2, 1, 1, 2, name, 0);
         ASSERT_EQ(lines().size(), 1u) << console.text();
         EXPECT_NE(lines()[0].find("refused to merge"), std::string::npos);
+        EXPECT_LT(lines()[0].size(), 300u) << "a long name is shown cut";
     }
     EXPECT_TRUE(files() == before) << "a preset file changed";
     EXPECT_EQ(app.presetNameTable[1][2], "beta");
+    // The longest name that fits is merged.
+    app.mergePresets(0, 1, 1, 4, 1, 2, std::string(243, 'n'), 0);
+    EXPECT_EQ(app.presetNameTable[1][2], std::string(243, 'n'));
 }
 
 TEST_F(MergePresets, AMissingOrMalformedSourceStopsBeforeAnyFileIsTouched) {

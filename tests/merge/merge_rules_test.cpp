@@ -1,6 +1,7 @@
 // The merge's element rules and the documents it builds, without files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ const ElementCase kElementCases[] = {
     {"a missing second element fails", Rule::Continuous, 0.5, kMissing, kFails, 2},
     {"a missing first element fails", Rule::Continuous, kMissing, 0.5, kFails, 1},
     {"null is of the wrong type", Rule::Continuous, 0.5, nullptr, kFails, 2},
+    {"a number beyond the float range is the largest float, its sum is limited", Rule::Continuous, 1e300, 0.5, 1.0},
+    {"the largest floats of both signs cancel", Rule::Continuous, -1e300, 3.5e38, 0.0},
+    {"two numbers beyond the range below are limited to -1", Rule::Continuous, -1e300, -1e300, -1.0},
+    {"NaN in a document is not a number", Rule::Continuous, std::nan(""), 0.5, kFails, 1},
 
     // Integer: the larger value, the second's on a tie, copied as stored.
     {"a tie copies the second's element", Rule::Integer, 2, 2.5, 2.5},

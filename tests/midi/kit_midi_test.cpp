@@ -31,16 +31,23 @@ TEST(MidiMessage, ParsesEveryLengthWithoutReadingPastTheEnd) {
         {"active sensing", {0xFE}, MIDI_ACTIVE_SENSING, 0, 0, 0, 0, 0},
         {"control change ch1", {0xB0, 16, 0}, MIDI_CONTROL_CHANGE, 1, 0, 0, 16, 0},
         {"control change ch10", {0xB9, 127, 127}, MIDI_CONTROL_CHANGE, 10, 0, 0, 127, 127},
-        {"control change cut short", {0xB3, 20}, MIDI_CONTROL_CHANGE, 4, 0, 0, 20, 0},
-        {"control change status only", {0xBF}, MIDI_CONTROL_CHANGE, 16, 0, 0, 0, 0},
+        {"control change cut short", {0xB3, 20}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"control change status only", {0xBF}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"note on cut short", {0x90, 60}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"program change status only", {0xC0}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"control change with a byte too many", {0xB0, 16, 5, 9}, MIDI_CONTROL_CHANGE, 1, 0, 0, 16, 5},
         {"note on", {0x90, 60, 100}, MIDI_NOTE_ON, 1, 60, 100, 0, 0},
         {"note off", {0x85, 61, 0}, MIDI_NOTE_OFF, 6, 61, 0, 0, 0},
         {"program change (two bytes)", {0xC2, 5}, MIDI_PROGRAM_CHANGE, 3, 0, 0, 0, 5},
         {"channel pressure (two bytes)", {0xD0, 77}, MIDI_AFTERTOUCH, 1, 0, 0, 0, 77},
         {"pitch bend", {0xE0, 0x7F, 0x7F}, MIDI_PITCH_BEND, 1, 0, 0, 0, 16383},
-        {"pitch bend cut short", {0xE0, 0x01}, MIDI_PITCH_BEND, 1, 0, 0, 0, 1},
+        {"pitch bend cut short", {0xE0, 0x01}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
         {"song select", {0xF3, 9}, MIDI_SONG_SELECT, 0, 0, 0, 0, 9},
+        {"song select status only", {0xF3}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
         {"song position", {0xF2, 0x00, 0x01}, MIDI_SONG_POS_POINTER, 0, 0, 0, 0, 128},
+        {"song position cut short", {0xF2, 0x05}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"tune request", {0xF6}, MIDI_TUNE_REQUEST, 0, 0, 0, 0, 0},
+        {"sysex start only", {0xF0}, MIDI_SYSEX, 0, 0, 0, 0, 0},
         {"long sysex", longSysex, MIDI_SYSEX, 0, 0, 0, 0, 0},
         {"data byte first", {0x10, 0x20, 0x30}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
         {"status byte in a data position", {0xB0, 0x90, 0xFF}, MIDI_CONTROL_CHANGE, 1, 0, 0, 0x10, 0x7F},
@@ -175,6 +182,31 @@ TEST_F(MidiInFixture, IgnoredTypesAreDroppedUntilLetThrough) {
     EXPECT_FALSE(system->ignoreSense());
     for (const auto& b : filtered) system->deliver(b);
     EXPECT_EQ(r.count, 5);
+}
+
+// A message shorter than its status needs reaches no listener; the first one
+// on an opened port is reported, later ones only at the verbose level.
+TEST_F(MidiInFixture, IncompleteMessagesAreNotDelivered) {
+    system->setPorts({"A"});
+    ASSERT_TRUE(in.openPort("A"));
+    Recorder r;
+    in.addListener(&r);
+    kit::ConsoleCapture capture;
+    for (const Bytes& bytes : {Bytes{0xB3, 20}, Bytes{0xB0}, Bytes{0x90, 60}, Bytes{}, Bytes{0x10, 0x20}})
+        EXPECT_TRUE(system->deliver(bytes));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains("ignored a Control Change cut short (2 of 3 bytes)"));
+
+    EXPECT_TRUE(system->deliver({0xB3, 20, 7}));
+    EXPECT_EQ(r.count, 1);
+
+    // Opening the port again reports the next one again.
+    ASSERT_TRUE(in.openPort("A"));
+    EXPECT_TRUE(system->deliver({0xF2, 1}));
+    EXPECT_EQ(capture.lines().size(), 2u);
+    EXPECT_TRUE(capture.contains("ignored a Song Pos cut short (2 of 3 bytes)"));
+    in.removeListener(&r);
 }
 
 TEST_F(MidiInFixture, RemovingAListenerWaitsForItsDelivery) {

@@ -151,7 +151,11 @@ TEST_F(Macros, BinderCases) {
         {"value outside -1..1 unchanged", {{14, 1}, {2, 15}}, 3.0f, {{2, 14}}, 2.0f, keep, "fb1 delay time"},
         {"spare element of a group", {{1, 7}}, 0.4f, {{1, 6}}, keep, keep, ""},
         {"sixteenth element of an adjust group", {{0, 16}}, 0.4f, {{0, 15}}, keep, keep, "null"},
-        {"selector beyond 16 is no target", {{0, 17}, {1, 1000}, {14, 17}}, 0.4f, {}, keep, keep, "old"},
+        {"group selector beyond 16 is no target", {{0, 17}, {1, 1000}, {46, 2147483647}}, 0.4f, {}, keep, keep, "old"},
+        {"fb1 delay selector 17", {{14, 17}}, 0.5f, {}, 0.75f, keep, "fb1 delay time"},
+        {"fb2 delay selector at the int maximum", {{25, 2147483647}}, -0.5f, {}, keep, 0.25f, "fb2 delay time"},
+        {"group beyond 16 beside a delay selector 1000", {{0, 17}, {14, 1000}}, 0.0f, {}, 0.5f, keep,
+         "fb1 delay time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

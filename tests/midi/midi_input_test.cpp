@@ -100,8 +100,10 @@ TEST_F(MidiInput, ListKeepsTheTenNewestMessages) {
     send(cc(18, 0));
     for (int i = 0; i < 10; ++i) send({0xF8});  // a flood of clock messages
     app().update();
-    EXPECT_EQ(midiCC[2], 0.0f);  // pushed out before any frame saw it
+    // Pushed out before any frame saw it, yet the knob's value still arrives.
+    EXPECT_EQ(midiCC[2], -1.0f);
     EXPECT_EQ(app().midiMessages.size(), 10u);
+    for (const auto& m : app().midiMessages) EXPECT_EQ(m.status, MIDI_TIME_CLOCK);
 
     send(cc(19, 127));
     for (int i = 0; i < 9; ++i) send({0xF8});
@@ -113,6 +115,136 @@ TEST_F(MidiInput, ListKeepsTheTenNewestMessages) {
     for (int i = 0; i < 500; ++i) send({0xFE});
     EXPECT_EQ(app().midiMessages.size(), 10u);
     for (const auto& m : app().midiMessages) EXPECT_EQ(m.status, MIDI_ACTIVE_SENSING);
+}
+
+// A control change cut short must not read as value 0 and throw its knob to
+// -1; it takes no place in the list either.
+TEST_F(MidiInput, ControlChangeCutShortIsIgnored) {
+    send(cc(16, 127));
+    app().update();
+    ASSERT_EQ(midiCC[0], 1.0f);
+    kit::ConsoleCapture capture;
+    send({0xB0, 16});
+    send({0xB0});
+    app().update();
+    EXPECT_EQ(midiCC[0], 1.0f);
+    EXPECT_EQ(app().midiMessages.size(), 1u);
+    EXPECT_EQ(capture.lines().size(), 1u);
+}
+
+// The list model as it stood before values were kept aside: the ten newest
+// records, all applied again every frame, oldest first.
+struct TenMessageModel {
+    std::vector<std::vector<unsigned char>> list;
+    float cc[16] = {};
+    void receive(const std::vector<unsigned char>& bytes) {
+        list.push_back(bytes);
+        if (list.size() > 10) list.erase(list.begin());
+    }
+    void frame() {
+        for (const auto& b : list) {
+            if ((b[0] & 0xF0) != 0xB0) continue;
+            const int c = b[1];
+            const int entry = c >= 16 && c <= 23 ? c - 16 : c >= 120 && c <= 127 ? c - 120 + 8 : -1;
+            if (entry >= 0) cc[entry] = (static_cast<float>(b[2]) - 63.5f) / 63.5f;
+        }
+    }
+};
+
+// A mixed stream: mapped and unmapped controllers, notes and clock.
+std::vector<unsigned char> streamMessage(unsigned int r) {
+    switch (r % 5) {
+        case 0: return cc(16 + static_cast<int>(r / 5 % 8), static_cast<int>(r / 40 % 128));
+        case 1: return cc(120 + static_cast<int>(r / 5 % 8), static_cast<int>(r / 40 % 128), 3);
+        case 2: return cc(static_cast<int>(r / 5 % 128), 64);
+        case 3: return {0xF8};
+        default: return {0x90, static_cast<unsigned char>(r / 5 % 128), 100};
+    }
+}
+
+TEST_F(MidiInput, UpToTenMessagesPerFrameBehaveAsTheListAlone) {
+    TenMessageModel model;
+    unsigned int r = 12345;
+    for (int frame = 0; frame < 400; ++frame) {
+        const int count = frame % 11;  // 0..10 messages in this frame
+        for (int i = 0; i < count; ++i) {
+            r = r * 1103515245u + 12345u;
+            const auto bytes = streamMessage(r >> 8);
+            send(bytes);
+            model.receive(bytes);
+        }
+        app().update();
+        model.frame();
+        ASSERT_EQ(app().midiMessages.size(), model.list.size()) << "frame " << frame;
+        for (std::size_t i = 0; i < model.list.size(); ++i)
+            ASSERT_EQ(app().midiMessages[i].bytes, model.list[i]) << "frame " << frame << " record " << i;
+        for (int k = 0; k < 16; ++k) ASSERT_EQ(midiCC[k], model.cc[k]) << "frame " << frame << " entry " << k;
+    }
+}
+
+// The knob's value for a controller value, as the frame's pass stores it.
+float knob(int value) { return (static_cast<float>(value) - 63.5f) / 63.5f; }
+int controllerOf(int entry) { return entry < 8 ? 16 + entry : 120 + entry - 8; }
+
+// A 1 kHz round-robin stream over the sixteen knobs at 60 frames a second:
+// about seventeen messages between frames, and every frame still sees the
+// newest value of every knob.
+TEST_F(MidiInput, RoundRobinStreamAtOneKilohertzLosesNoKnob) {
+    int last[16];
+    for (int& v : last) v = -1;
+    constexpr int kMessages = 2000, kRate = 1000, kFps = 60;
+    for (int i = 0; i < kMessages; ++i) {
+        const int entry = i % 16;
+        last[entry] = (i * 37 + entry * 11) % 128;
+        send(cc(controllerOf(entry), last[entry]));
+        if ((i + 1) * kFps / kRate == i * kFps / kRate) continue;  // no frame boundary yet
+        app().update();
+        for (int k = 0; k < 16; ++k) {
+            if (last[k] < 0) continue;  // not moved yet
+            ASSERT_EQ(midiCC[k], knob(last[k])) << "message " << i << " entry " << k;
+        }
+    }
+    app().update();
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(midiCC[k], knob(last[k])) << "entry " << k;
+}
+
+// All sixteen knobs moved within one frame, in several orders and with other
+// traffic between them: every parameter driven by a knob ends at the knob's
+// final value.
+TEST_F(MidiInput, SixteenKnobsMovedInOneFrameAllArrive) {
+    struct Burst {
+        const char* name;
+        int rounds;        // each knob moved this many times
+        bool reversed;     // knobs 15..0 rather than 0..15
+        int clocksBetween; // clock messages after each control change
+    };
+    const Burst bursts[] = {
+        {"sixteen knobs once", 1, false, 0},
+        {"sixteen knobs once, last to first", 1, true, 0},
+        {"sixteen knobs three times", 3, false, 0},
+        {"sixteen knobs among clock", 2, true, 2},
+    };
+    ParameterGroup& group = app().fb1Geo1;
+    for (const Burst& b : bursts) {
+        SCOPED_TRACE(b.name);
+        int last[16];
+        for (int round = 0; round < b.rounds; ++round) {
+            for (int n = 0; n < 16; ++n) {
+                const int entry = b.reversed ? 15 - n : n;
+                last[entry] = (entry * 8 + round * 29 + 3) % 128;
+                send(cc(controllerOf(entry), last[entry]));
+                for (int c = 0; c < b.clocksBetween; ++c) send({0xF8});
+            }
+        }
+        app().update();
+        for (bool& l : group.latch) l = true;  // every element already taken over
+        app().applyMidiLatch(group.latch, group.values, true);
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_EQ(midiCC[k], knob(last[k])) << "entry " << k;
+            const float expected = last[k] == 63 || last[k] == 64 ? 0.0f : knob(last[k]);
+            EXPECT_EQ(group.values[k], expected) << "element " << k;
+        }
+    }
 }
 
 TEST_F(MidiInput, OpeningTwiceStillDeliversOnce) {

@@ -115,15 +115,36 @@ public:
         ImGui::ActivateItem(ImHashStr(label.c_str(), 0, seed));
         frame();
     }
-    // Focuses the text box at `path`, selects its text and types `text` over it.
-    void type(const Path& path, const std::string& text) {
+    // Focuses the text box at `path` with its text selected (one frame).
+    void focus(const Path& path) {
         pendingInputId_ = id(path);
         frame();
+    }
+    // Ends the editing of the focused text box (one frame).
+    void unfocus() {
+        pendingClear_ = true;
+        frame();
+    }
+    // Focuses the text box at `path`, selects its text and types `text` over it.
+    void type(const Path& path, const std::string& text) {
+        focus(path);
         use();
         ImGuiIO& io = ImGui::GetIO();
         for (char c : text) io.AddInputCharacter(static_cast<unsigned char>(c));
         frame();
-        pendingClear_ = true;
+        unfocus();
+    }
+    // Presses and releases a key (an ImGuiKey_, mapped to itself), with Ctrl
+    // held when `ctrl` is set: two frames.
+    void pressKey(ImGuiKey key, bool ctrl = false) {
+        use();
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = ctrl;
+        io.KeysDown[key] = true;
+        frame();
+        use();
+        io.KeysDown[key] = false;
+        io.KeyCtrl = false;
         frame();
     }
 

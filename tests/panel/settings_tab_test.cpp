@@ -214,6 +214,48 @@ TEST_F(SettingsTab, TypingIntoANumberBoxSetsItsField) {
     EXPECT_EQ(app->appXPosition, 12);
 }
 
+TEST_F(SettingsTab, NoTypingMakesABoxLongerThanFourCharactersWhateverItsStoredValue) {
+    start();
+    const Path box = inTab({"##app x position windowsize"});
+    const struct {
+        int stored;
+        const char* typed;
+        int expected;
+    } cases[] = {{-1280, "12345", 1234}, {-1280, "-40000", -400}, {12345, "98765", 9876}, {INT_MIN, "123456", 1234}};
+    for (const auto& c : cases) {
+        app->appXPosition = c.stored;
+        h->frame();
+        h->type(box, c.typed);
+        EXPECT_EQ(app->appXPosition, c.expected) << c.stored << " <- " << c.typed;
+    }
+
+    // A longer stored value can be shortened but never lengthened.
+    app->appXPosition = -1280;
+    h->frame();
+    h->focus(box);
+    h->pressKey(ImGuiKey_End);  // the cursor after the text, nothing selected
+    ImGui::GetIO().AddInputCharacter('5');
+    h->frame();
+    EXPECT_EQ(app->appXPosition, -1280);
+    h->pressKey(ImGuiKey_Backspace);
+    EXPECT_EQ(app->appXPosition, -128);
+    h->pressKey(ImGuiKey_Backspace);
+    ImGui::GetIO().AddInputCharacter('5');
+    ImGui::GetIO().AddInputCharacter('6');
+    h->frame();
+    EXPECT_EQ(app->appXPosition, -125);
+    h->unfocus();
+
+    // A paste over the whole text keeps its first four characters.
+    ImGui::GetIO().GetClipboardTextFn = [](void*) { return "98765"; };
+    app->appXPosition = -1280;
+    h->frame();
+    h->focus(box);
+    h->pressKey(ImGuiKey_V, true);
+    h->unfocus();
+    EXPECT_EQ(app->appXPosition, 9876);
+}
+
 TEST_F(SettingsTab, ResetVideoInputsRaisesBothRequestsAndListsTheDevicesAgain) {
     start({"cam A", "cam B"});
     ASSERT_EQ(app->input1DeviceId, app->input2DeviceId);
@@ -448,6 +490,48 @@ TEST_F(InitDialogs, SavingWithoutARenameKeepsABackupAndOverwritesTheChosenFile) 
     EXPECT_TRUE(h->popupOpen(inTab({"popup:save initial settings"}))) << "the dialog stays open";
     h->click(inSaveInit({"exit"}));
     EXPECT_FALSE(h->popupOpen(inTab({"popup:save initial settings"})));
+}
+
+TEST_F(InitDialogs, SetAsDefaultTakesTheMarkOfTheChosenFileSoASaveKeepsIt) {
+    root.write("initFiles/live.json", R"({"load on default":true,"processing x res":320})");
+    root.write("initFiles/other.json", R"({"load on default":false})");
+    app->indexInitFiles();
+    app->loadDefaultInitSettings();
+    app->input2DeviceId = 1;
+    ASSERT_EQ(app->defaultInitName, "live");
+    ASSERT_FALSE(app->setAsDefault);
+    const auto marked = [this](const std::string& name) {
+        return readJson("initFiles/" + name + ".json")["load on default"] == true;
+    };
+
+    openSaveDialog();
+    EXPECT_TRUE(app->setAsDefault) << "the chosen entry is the default file";
+    h->selectCombo(inSaveInit({"##select an initial setting"}), 1, "other", 1);
+    EXPECT_FALSE(app->setAsDefault);
+    h->selectCombo(inSaveInit({"##select an initial setting"}), 0, "live", 1);
+    EXPECT_TRUE(app->setAsDefault);
+
+    // Saved with the box as it stands: the file stays the default.
+    confirmSave();
+    EXPECT_TRUE(marked("live"));
+    h->frame();
+    EXPECT_TRUE(text->has("current default init is live")) << text->text();
+
+    // Unticked: no file is marked any more, and the panel says so.
+    h->click(inSaveInit({"set as default"}));
+    ASSERT_FALSE(app->setAsDefault);
+    confirmSave();
+    EXPECT_FALSE(marked("live"));
+    EXPECT_FALSE(marked("other"));
+    EXPECT_EQ(app->defaultInitName, "");
+    h->click(inSaveInit({"exit"}));
+    h->frame();
+    EXPECT_TRUE(text->has("current default init is")) << text->text();
+    EXPECT_FALSE(text->has("current default init is live")) << text->text();
+
+    // The box shows the mark again on the next opening.
+    openSaveDialog();
+    EXPECT_FALSE(app->setAsDefault);
 }
 
 TEST_F(InitDialogs, SavingWithAConfirmedRenameMovesTheChosenFileToTheNewName) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kit/core/log.h"
 #include "kit/files/ofFileUtils.h"
@@ -61,6 +63,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveJsonFailure,
                          ::testing::Values(FailureCase{"a folder where the file should be", "folder.json"},
                                            FailureCase{"a file where a folder should be", "plain/x.json"},
                                            FailureCase{"text that is not UTF-8", "keep.json"}));
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(SaveJson, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+    testsupport::TempDataRoot root;
+    for (mode_t mode : {0600, 0640, 0664, 0755}) {
+        root.write("f.json", "old");
+        fs::permissions(root.path() / "f.json", static_cast<fs::perms>(mode));
+        ASSERT_TRUE(ofSaveJson("f.json", nlohmann::json(1)));
+        EXPECT_EQ(root.read("f.json"), "1");
+        EXPECT_EQ(modeOf(root.path() / "f.json"), mode);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_TRUE(ofSaveJson("new.json", nlohmann::json(2)));
+    EXPECT_EQ(modeOf(root.path() / "new.json"), 0666 & ~mask);
+}
+
+TEST(SaveJson, ASymbolicLinkIsWrittenAtItsTargetAndStaysALink) {
+    testsupport::TempDataRoot root;
+    root.write("real/target.json", "old");
+    fs::create_symlink("real/target.json", root.path() / "relative.json");
+    fs::create_symlink(root.path() / "relative.json", root.path() / "chain.json");
+    fs::create_symlink("real/absent.json", root.path() / "dangling.json");
+
+    ASSERT_TRUE(ofSaveJson("relative.json", nlohmann::json(1)));
+    EXPECT_EQ(root.read("real/target.json"), "1");
+    ASSERT_TRUE(ofSaveJson("chain.json", nlohmann::json(2)));
+    EXPECT_EQ(root.read("real/target.json"), "2");
+    ASSERT_TRUE(ofSaveJson("dangling.json", nlohmann::json(3)));
+    EXPECT_EQ(root.read("real/absent.json"), "3");
+    for (const char* link : {"relative.json", "chain.json", "dangling.json"})
+        EXPECT_TRUE(fs::is_symlink(root.path() / link)) << link;
+    EXPECT_EQ(entriesIn(root.path() / "real"), 2);
+
+    // A loop of links names no file: nothing is written, every link stays.
+    fs::create_symlink("loop2.json", root.path() / "loop1.json");
+    fs::create_symlink("loop1.json", root.path() / "loop2.json");
+    kit::ConsoleCapture console;
+    EXPECT_FALSE(ofSaveJson("loop1.json", nlohmann::json(4)));
+    EXPECT_TRUE(console.contains("Error saving json to loop1.json")) << console.text();
+    EXPECT_TRUE(fs::is_symlink(root.path() / "loop1.json"));
+    EXPECT_TRUE(fs::is_symlink(root.path() / "loop2.json"));
+}
+
+TEST(SaveJson, AFileTheUserMayNotWriteIsNotReplaced) {
+    testsupport::TempDataRoot root;
+    root.write("locked.json", "kept");
+    fs::permissions(root.path() / "locked.json", fs::perms::owner_read | fs::perms::group_read);
+    kit::ConsoleCapture console;
+    const bool saved = ofSaveJson("locked.json", nlohmann::json(1));
+    if (::geteuid() == 0) {
+        // The superuser may write any file: it is replaced, and keeps its mode.
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(root.read("locked.json"), "1");
+    } else {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(root.read("locked.json"), "kept");
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_TRUE(console.contains("Error saving json to locked.json")) << console.text();
+    }
+    EXPECT_EQ(modeOf(root.path() / "locked.json"), 0440);
+    EXPECT_EQ(entriesIn(root.path()), 1);
+}
+
+TEST(SaveJson, EveryNameTheSystemCanHoldCanBeSaved) {
+    testsupport::TempDataRoot root;
+    const std::string longest(250, 'n');
+    ASSERT_TRUE(ofSaveJson(longest + ".json", nlohmann::json(1)));
+    EXPECT_EQ(root.read(longest + ".json"), "1");
+    ASSERT_TRUE(ofSaveJson(longest + ".json", nlohmann::json(2)));
+    EXPECT_EQ(root.read(longest + ".json"), "2");
+    EXPECT_EQ(entriesIn(root.path()), 1);  // no temporary file left behind
+}
 
 TEST(Files, CopyOverwriteRemoveExist) {
     testsupport::TempDataRoot root;

@@ -149,6 +149,55 @@ TEST(InitFiles, SavingAsDefaultClearsOnlyTheFilesBeforeIt) {
     EXPECT_EQ(gui.defaultInitName, "new");
 }
 
+TEST(InitFiles, AFailedDefaultSaveLeavesEveryMarkWhereItWas) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/a.json", settings("true"));
+    root.write("initFiles/c.json", settings("false"));
+    // A folder where the new file should go: its write fails.
+    fs::create_directories(root.path() / "initFiles/b.json/inside");
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    gui.defaultInitName = "a";
+    EXPECT_FALSE(gui.saveInitSettings("b", true));
+    EXPECT_TRUE(console.contains("Error saving json to initFiles/b.json"));
+    EXPECT_TRUE(marked(root, "a")) << "the default of the next launch is kept";
+    EXPECT_EQ(root.read("initFiles/c.json"), settings("false"));
+    EXPECT_EQ(gui.defaultInitName, "a");
+}
+
+TEST(InitFiles, AfterEveryDialogSaveTheDefaultNameIsTheFileTheNextLaunchApplies) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/a.json", settings("false"));
+    root.write("initFiles/live.json", settings("true"));
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexInitFiles();
+    gui.loadDefaultInitSettings();
+    ASSERT_EQ(gui.defaultInitName, "live");
+
+    // Saving another file without the mark keeps the default.
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("a", "a", false, false));
+    EXPECT_EQ(gui.defaultInitName, "live");
+    // Saving the default file without the mark leaves no file marked.
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("live", "live", false, false));
+    EXPECT_FALSE(marked(root, "live"));
+    EXPECT_EQ(gui.defaultInitName, "");
+    // A rename of a marked file carries the mark to the new name.
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("live", "stage", true, true));
+    EXPECT_EQ(gui.defaultInitName, "stage");
+    // ... and a rename without it leaves none.
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("stage", "show", false, true));
+    EXPECT_EQ(gui.defaultInitName, "");
+
+    // A marked file beyond the eighth is never applied at launch.
+    for (const char* n : {"b", "c", "d", "e", "f", "g"}) root.write(std::string("initFiles/") + n + ".json", "{}");
+    gui.indexInitFiles();
+    EXPECT_TRUE(gui.saveInitSettingsFromDialog("blah blah", "zz", true, false));
+    EXPECT_TRUE(marked(root, "zz"));
+    EXPECT_EQ(gui.defaultInitName, "");
+}
+
 TEST(InitFiles, WrittenDocumentAndItsRoundTrip) {
     testsupport::TempDataRoot root;
     GuiApp gui;
@@ -210,12 +259,20 @@ TEST(InitFiles, RefusedNamesAndTheDialogSequence) {
     GuiApp gui;
     kit::ConsoleCapture console;
     gui.indexInitFiles();
-    for (const std::string& bad : {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
+    // name + ".json" holds at most 255 bytes.
+    for (const std::string& bad : {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3),
+                                   std::string(251, 'n'), std::string(1 << 20, 'n')}) {
         console.clear();
         EXPECT_FALSE(gui.saveInitSettings(bad, true));
-        EXPECT_EQ(console.lines().size(), 1u);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_LT(console.lines()[0].size(), 300u);
     }
     EXPECT_EQ(gui.defaultInitName, "");
+    EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 9));
+    console.clear();
+    EXPECT_TRUE(gui.saveInitSettings(std::string(250, 'n'), false)) << console.text();
+    EXPECT_TRUE(fs::exists(root.path() / "initFiles" / (std::string(250, 'n') + ".json")));
+    fs::remove(root.path() / "initFiles" / (std::string(250, 'n') + ".json"));
 
     EXPECT_EQ(GuiApp::initSettingsBackupPath("live"), "initFiles/backup/livebackup.json");
     // A refused rename keeps the chosen file beside its fresh backup.

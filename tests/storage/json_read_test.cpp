@@ -57,8 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"-2147483649", noInt, -2147483649.0f, noBool, noString},
         TypedCase{"18446744073709551615", noInt, 18446744073709551615.0f, noBool, noString},
         TypedCase{"2147483647.9", 2147483647, 2147483648.0f, noBool, noString},
-        TypedCase{"1e300", noInt, noFloat, noBool, noString},
-        TypedCase{"-1e300", noInt, noFloat, noBool, noString},
+        // Beyond the float range: the largest float of that sign, never an infinity.
+        TypedCase{"1e300", noInt, std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"-1e300", noInt, -std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"3.5e38", noInt, std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"-1.7976931348623157e308", noInt, -std::numeric_limits<float>::max(), noBool, noString},
+        TypedCase{"3.4028234663852886e38", noInt, std::numeric_limits<float>::max(), noBool, noString},
         TypedCase{"1e-300", 0, 0.0f, noBool, noString}));
 
 TEST(JsonPrefix, ReadsOneValueAndIgnoresWhatFollows) {

@@ -110,6 +110,31 @@ TEST(PresetNames, TwoFilesInTheDocumentedOrder) {
     for (std::size_t i = 2; i < 128; ++i) EXPECT_EQ(gui.presetNamesByFileOrder[i], "blah blah");
 }
 
+TEST(PresetNames, ANameWhoseFileNameCouldNotExistIsNotEntered) {
+    testsupport::TempDataRoot root;
+    // "slot_1_" + name + ".json" holds at most 255 bytes: 243 for the name;
+    // "slot_100_" leaves 241.
+    root.write("presets/d/a.json", preset("1", "\"" + std::string(243, 'a') + "\""));
+    root.write("presets/d/b.json", preset("2", "\"" + std::string(244, 'b') + "\""));
+    root.write("presets/d/c.json", preset("100", "\"" + std::string(242, 'c') + "\""));
+    root.write("presets/d/d.json", preset("3", "\"" + std::string(1 << 20, 'd') + "\""));
+    GuiApp gui;
+    kit::ConsoleCapture console;
+    gui.indexPresetNames(std::string("d"));
+    EXPECT_EQ(gui.presetNamesBySlot[1], std::string(243, 'a'));
+    EXPECT_EQ(gui.presetNamesBySlot[2], "no preset found");
+    EXPECT_EQ(gui.presetNamesBySlot[100], "no preset found");
+    EXPECT_EQ(gui.presetNamesBySlot[3], "no preset found");
+    // One short line for each refused name, beside the four notice lines.
+    const auto lines = console.lines();
+    ASSERT_EQ(lines.size(), 7u) << console.text();
+    for (const char* file : {"b", "c", "d"}) {
+        const std::string path = std::string("presets/d/") + file + ".json";
+        EXPECT_TRUE(console.contains(path + " is not indexed by its \"NAME\": its file name would be")) << path;
+    }
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 200u);
+}
+
 TEST(PresetNames, OnlyTheFirst128FilesAreIndexed) {
     testsupport::TempDataRoot root;
     // 130 files named by integers list by value; the 129th is reported.

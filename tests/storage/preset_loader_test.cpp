@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "StorageTestSupport.h"
@@ -110,7 +111,8 @@ TEST(PresetLoader, ConvertsAndSkipsValuesByTheTypedRules) {
     doc["BLOCK_1"]["ch1AdjustDiscrete"][0] = -2.9;               // int cut toward zero
     doc["BLOCK_1"]["b1_extraWhatever"] = {44};                   // short array: two missing
     doc["BLOCK_2"].erase("fb2Geo1");                             // 16 missing
-    doc["MACROS"]["macroData"][3] = 1e300;                       // beyond float: wrong type
+    doc["MACROS"]["macroData"][3] = 1e300;                       // beyond float: the largest float
+    doc["BLOCK_1"]["ch1Adjust"][4] = -3.5e38;                    // ... of its sign, never an infinity
     doc["extra"] = {{"ignored", true}};
     w.write(path, doc);
 
@@ -140,10 +142,11 @@ TEST(PresetLoader, ConvertsAndSkipsValuesByTheTypedRules) {
     EXPECT_EQ(g.ch1Source, 2);
     EXPECT_EQ(g.ch2Source, 0);
     EXPECT_EQ(g.fb2Geo1.values[9], 0.9f);
-    EXPECT_EQ(g.macroData[3], 0.6f);
-    // One report for the whole file: 1 + 2 + 1 + 2 + 16 + 1 values skipped.
+    EXPECT_EQ(g.macroData[3], std::numeric_limits<float>::max());
+    EXPECT_EQ(g.ch1Adjust.values[4], -std::numeric_limits<float>::max());
+    // One report for the whole file: 1 + 2 + 1 + 2 + 16 values skipped.
     ASSERT_EQ(console.lines().size(), 2u) << console.text();
-    EXPECT_NE(console.lines()[1].find("23 values missing or of the wrong type"), std::string::npos)
+    EXPECT_NE(console.lines()[1].find("22 values missing or of the wrong type"), std::string::npos)
         << console.lines()[1];
 
     // Kept, but no macro reaches past a group's sixteen elements with them.

@@ -144,6 +144,33 @@ TEST(PresetWriter, RefusesNamesThatLeaveTheDirectory) {
     }
 }
 
+TEST(PresetWriter, SavesTheLongestNameThatFitsAFileNameAndRefusesLonger) {
+    // "slot_" + slot + "_" + name + ".json" holds at most 255 bytes.
+    const struct {
+        int slot;
+        std::size_t longest;
+    } cases[] = {{1, 243}, {42, 242}, {127, 241}};
+    for (const auto& c : cases) {
+        PresetWorld w;
+        kit::ConsoleCapture console;
+        const std::string longest(c.longest, 'n');
+        ASSERT_TRUE(w.gui.savePreset(0, c.slot, longest)) << console.text();
+        const std::string file = "presets/basics/slot_" + std::to_string(c.slot) + "_" + longest + ".json";
+        EXPECT_EQ(nlohmann::json::parse(w.root.read(file)).at("NAME"), longest);
+
+        for (const std::string& name : {std::string(c.longest + 1, 'n'), std::string(1 << 20, 'n')}) {
+            console.clear();
+            EXPECT_FALSE(w.gui.savePreset(0, c.slot, name));
+            ASSERT_EQ(console.lines().size(), 1u) << console.text();
+            EXPECT_NE(console.lines()[0].find("refused to save the preset"), std::string::npos);
+            EXPECT_LT(console.lines()[0].size(), 300u) << "a long name is shown cut";
+        }
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(w.root.path() / "presets/basics")) ++files;
+        EXPECT_EQ(files, 1);
+    }
+}
+
 TEST(PresetWriter, RefusesAddressesOutsideTheTables) {
     PresetWorld w;
     for (auto [d, s] : {std::pair{-1, 0}, {3, 0}, {0, 128}, {0, -1}, {2147483647, 2147483647}}) {
@@ -176,8 +203,10 @@ TEST(PresetWriter, SavingOverTheCurrentPresetRemovesTheOldFileOnlyAfterTheWrite)
     ASSERT_TRUE(w.gui.savePreset(0, 6, "old"));
     w.gui.presetNameTable[0][6] = "old";
 
-    ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "old"));  // same name: kept
+    console.clear();
+    ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "old"));  // same name: replaced in place, nothing deleted
     EXPECT_TRUE(fs::exists(w.root.path() / "presets/basics/slot_6_old.json"));
+    EXPECT_FALSE(console.contains("deleted "));
 
     fs::create_directories(w.root.path() / "presets/basics/slot_6_stuck.json/x");
     EXPECT_FALSE(w.gui.saveOverCurrentPreset(0, 6, "stuck"));  // write fails: old stays
