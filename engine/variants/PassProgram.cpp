@@ -29,12 +29,6 @@ PassProgram::Variant* PassProgram::find(StageMask key) {
     return nullptr;
 }
 
-bool PassProgram::hasVariant(StageMask key) const {
-    for (const Variant& v : variants_)
-        if (v.shader.isLoaded() && v.key == key) return true;
-    return false;
-}
-
 // A finished build takes the least recently used place in the cache.
 void PassProgram::collectFinishedBuild() {
     const auto state = build_.poll();

@@ -3,8 +3,12 @@
 // variants built from the same source without the stages the controls leave
 // at neutral (engine/variants/StageTable.h).
 //
-// A variant is built without blocking a frame and used only once the driver
-// has it ready; until then, or when it fails, the full program draws. The
+// A variant is handed to the driver without waiting for it and used only
+// once the driver has it ready; until then, or when it fails, the full
+// program draws. (Drivers that compile in parallel do the work on their own
+// threads; the software renderer compiles in the call and makes the machine
+// code at the program's first draw, so there a new variant costs one long
+// frame, once per run while it stays cached here.) The
 // pass protocol holds across a switch: GL keeps uniforms per program, so
 // every uniform set through this object is kept (its latest value), and a
 // program that is about to draw without having received the previous
@@ -46,12 +50,9 @@ public:
     void setUniform1i(std::string_view name, int v);
     void setUniformTexture(std::string_view name, const ofTexture& texture, int unit);
 
-    // The program of the last begin and its key (the full key for the full
-    // program).
-    const ofShader& bound() const { return *bound_; }
+    // The key of the program the last begin bound (the full key for the
+    // full program).
     StageMask boundKey() const { return boundKey_; }
-    // Whether the variant for `key` is built and waiting in the cache.
-    bool hasVariant(StageMask key) const;
     // Off: the full program draws whatever the key (variants stay cached).
     bool useVariants = true;
 
