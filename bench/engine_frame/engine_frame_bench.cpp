@@ -17,6 +17,7 @@
 //
 // Usage: engine_frame_bench [data folder]; the shipped data folder by
 // default (another folder lets two sets of shader programs be compared).
+// Mesa's on-disk shader cache is off for the run.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -171,6 +172,10 @@ int main(int argc, char** argv) {
         std::puts("engine_frame_bench: no display (run under xvfb-run)");
         return 0;
     }
+    // Mesa keeps compiled programs on disk between runs; without that cache
+    // every variant is met for the first time, as on a fresh machine, and the
+    // switch figure is the worst case.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     ofGLFWWindowSettings s;
     s.setSize(kWidth, kHeight);
     s.visible = false;
