@@ -83,6 +83,19 @@ protected:
         for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++n;
         return n;
     }
+
+    // GStreamer lets go of some threads and descriptors of a closed pipeline
+    // a moment after the close returns (seen under load): wait up to two
+    // seconds for the count to come down to the bound. A descriptor or a
+    // thread kept per open would stay 200 over it.
+    static int settledEntries(const char* dir, int bound) {
+        int n = countEntries(dir);
+        for (int i = 0; i < 200 && n > bound; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            n = countEntries(dir);
+        }
+        return n;
+    }
 };
 
 // A webcam's modes as its driver lists them: raw YUY2 up to 1280x720 (slow
@@ -272,8 +285,8 @@ TEST_F(GstCapture, OpeningAndClosingManyTimesLeaksNothing) {
     const std::size_t heap = heapInUse();
     constexpr int kCycles = 200;
     for (int i = 0; i < kCycles; ++i) cycle();
-    EXPECT_LE(countEntries("/proc/self/fd"), fds);
-    EXPECT_LE(countEntries("/proc/self/task"), threads + 2);
+    EXPECT_LE(settledEntries("/proc/self/fd", fds), fds);
+    EXPECT_LE(settledEntries("/proc/self/task", threads + 2), threads + 2);
     // A picture of 64 x 48 is 12 KiB: a picture or a pipeline kept per open
     // passes this bound many times over (a kept picture by 4.7 times), while
     // GStreamer's own caches settled within 150 KiB over 200 cycles here.
