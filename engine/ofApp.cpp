@@ -28,6 +28,7 @@ void ofApp::setup() {
     shader2.load("shadersGL3/shader2");
     shader3.load("shadersGL3/shader3");
     kit::gl::allowParallelCompile();
+    programWorker.start();
 }
 
 void ofApp::updateVariantKeys() {

@@ -15,6 +15,7 @@
 #include "kit/core/app.h"
 #include "kit/video/ofVideoGrabber.h"
 #include "kit/gl/ofFbo.h"
+#include "kit/gl/ProgramWorker.h"
 #include "kit/gl/ofShader.h"
 
 // Flipped by the 'f' key, consumed by the next update.
@@ -85,9 +86,11 @@ public:
     // The full programs, loaded at setup; each pass draws through its
     // PassProgram, which picks the full program or a variant of it.
     ofShader shader1, shader2, shader3;
-    PassProgram pass1Program{0, shader1, "shader1"};
-    PassProgram pass2Program{1, shader2, "shader2"};
-    PassProgram pass3Program{2, shader3, "shader3"};
+    // Builds the variants off the frame loop (started by setup).
+    kit::gl::ProgramWorker programWorker;
+    PassProgram pass1Program{0, shader1, "shader1", &programWorker};
+    PassProgram pass2Program{1, shader2, "shader2", &programWorker};
+    PassProgram pass3Program{2, shader3, "shader3", &programWorker};
     // This frame's variant key of each program (engine/variants/).
     MacroTargets macroTargets;
     StageMask variantKeys[kProgramCount] = {fullKey(0), fullKey(1), fullKey(2)};

@@ -17,7 +17,10 @@
 //
 // Usage: engine_frame_bench [data folder]; the shipped data folder by
 // default (another folder lets two sets of shader programs be compared).
-// Mesa's on-disk shader cache is off for the run.
+// The run works on a copy of the data folder whose shader programs carry a
+// comment naming the run, so Mesa's on-disk shader cache has seen none of
+// them: every variant is met for the first time, as on a fresh machine, and
+// the switch figure is the worst case.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -91,6 +94,22 @@ void pictureSources(GuiApp& gui) {
     gui.ch1Source = 2;
     gui.ch2Source = 2;
     gui.block2InputSource = 0;
+}
+
+// The presets and the shader programs of `data` in a new temporary folder,
+// each program with a comment naming this run.
+std::filesystem::path freshCopy(const std::filesystem::path& data) {
+    namespace fs = std::filesystem;
+    const auto run = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path root = fs::temp_directory_path() / ("engine_frame_bench_" + std::to_string(run));
+    fs::create_directories(root / "shadersGL3");
+    fs::copy(data / "presets", root / "presets", fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(data / "shadersGL3")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ofstream out(root / "shadersGL3" / entry.path().filename(), std::ios::binary);
+        out << in.rdbuf() << "\n// benchmark run " << run << "\n";
+    }
+    return root;
 }
 
 // Every knob at 0 and the switches the states below turn on off again.
@@ -172,15 +191,12 @@ int main(int argc, char** argv) {
         std::puts("engine_frame_bench: no display (run under xvfb-run)");
         return 0;
     }
-    // Mesa keeps compiled programs on disk between runs; without that cache
-    // every variant is met for the first time, as on a fresh machine, and the
-    // switch figure is the worst case.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     ofGLFWWindowSettings s;
     s.setSize(kWidth, kHeight);
     s.visible = false;
     auto window = ofCreateWindow(s);
-    kit::setDataRoot(argc > 1 ? std::string(argv[1]) : std::string(SYNTH_DATA_DIR));
+    const std::filesystem::path root = freshCopy(argc > 1 ? std::string(argv[1]) : std::string(SYNTH_DATA_DIR));
+    kit::setDataRoot(root.string());
 
     auto gui = std::make_shared<GuiApp>();
     gui->input1ChangeRequest = gui->input2ChangeRequest = 0;
@@ -326,5 +342,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(ringBytes) / (1024.0 * 1024.0), static_cast<std::size_t>(2 * kDelayRingSize),
                 kWidth, kHeight);
     app.reset();
+    std::filesystem::remove_all(root);
     return 0;
 }

@@ -3,9 +3,17 @@
 #include <bit>
 
 #include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
+#include "kit/gl/ofTexture.h"
 
-PassProgram::PassProgram(int pass, ofShader& full, const char* label)
-    : pass_(pass), full_(full), label_(label), bound_(&full), boundKey_(fullKey(pass)), previousKey_(fullKey(pass)) {
+PassProgram::PassProgram(int pass, ofShader& full, const char* label, kit::gl::ProgramWorker* worker)
+    : pass_(pass),
+      full_(full),
+      label_(label),
+      worker_(worker),
+      bound_(&full),
+      boundKey_(fullKey(pass)),
+      previousKey_(fullKey(pass)) {
     uniforms_.reserve(256);
 }
 
@@ -18,9 +26,16 @@ void PassProgram::forgetVariantsIfSourceChanged() {
         v.lastUsed = 0;
     }
     build_.cancel();
+    buildWanted_ = false;
     variantsFailed_ = false;
     fed_ = nullptr;
     fedProgram_ = 0;
+}
+
+bool PassProgram::hasVariant(StageMask key) const {
+    for (const Variant& v : variants_)
+        if (v.shader.isLoaded() && v.key == key) return true;
+    return false;
 }
 
 PassProgram::Variant* PassProgram::find(StageMask key) {
@@ -63,8 +78,7 @@ const ofShader& PassProgram::choose(StageMask needed, StageMask next, StageMask&
     if (next != chosenKey && find(next) == nullptr && !variantsFailed_ &&
         build_.state() == kit::gl::ProgramBuild::State::Idle) {
         buildKey_ = next;
-        build_.start(variantSource(full_.vertexSource(), pass_, next),
-                     variantSource(full_.fragmentSource(), pass_, next), label_ + " variant", "PassProgram");
+        buildWanted_ = true;  // started at the end of the pass, when its textures are bound
     }
     Variant* best = nullptr;
     for (Variant& v : variants_)
@@ -93,7 +107,32 @@ void PassProgram::begin(StageMask key) {
 }
 
 void PassProgram::end() {
+    if (buildWanted_) startWantedBuild();
     bound_->end();
+}
+
+// The worker draws the variant once with the textures this pass has bound,
+// on the same units: the geometry drawn on unit 0 and every texture uniform.
+void PassProgram::startWantedBuild() {
+    buildWanted_ = false;
+    std::string vertex = variantSource(full_.vertexSource(), pass_, buildKey_);
+    std::string fragment = variantSource(full_.fragmentSource(), pass_, buildKey_);
+    if (worker_ == nullptr || !worker_->running()) {
+        build_.start(vertex, fragment, label_ + " variant", "PassProgram");
+        return;
+    }
+    kit::gl::ProgramWorker::Job job{std::move(vertex), std::move(fragment), label_ + " variant", "PassProgram", {}, {}};
+    GLint geometry = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &geometry);
+    job.samplers.emplace_back("tex0", 0);
+    job.textures.emplace_back(0, static_cast<GLuint>(geometry));
+    for (const Uniform& u : uniforms_)
+        if (u.kind == Kind::Texture) {
+            job.samplers.emplace_back(std::string(u.name), u.i);
+            job.textures.emplace_back(u.i, u.texture);
+        }
+    build_.start(*worker_, std::move(job));
 }
 
 void PassProgram::replayInto(const ofShader& shader) const {
@@ -134,7 +173,7 @@ PassProgram::Uniform& PassProgram::record(std::string_view name, Kind kind) {
                 break;
             }
     }
-    if (at == uniforms_.size()) uniforms_.push_back(Uniform{name, kind, {0, 0, 0, 0}, 0});
+    if (at == uniforms_.size()) uniforms_.push_back(Uniform{name, kind, {0, 0, 0, 0}, 0, 0});
     cursor_ = at + 1;
     Uniform& u = uniforms_[at];
     u.name = name;
@@ -172,6 +211,8 @@ void PassProgram::setUniform1i(std::string_view name, int v) {
     bound_->setUniform1i(name, v);
 }
 void PassProgram::setUniformTexture(std::string_view name, const ofTexture& texture, int unit) {
-    record(name, Kind::Texture).i = unit;
+    Uniform& u = record(name, Kind::Texture);
+    u.i = unit;
+    u.texture = texture.getTextureId() != 0 ? texture.getTextureId() : kit::gl::blackTexture();
     bound_->setUniformTexture(name, texture, unit);
 }

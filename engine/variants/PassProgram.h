@@ -33,7 +33,9 @@ class PassProgram {
 public:
     static constexpr int kCacheSize = 8;
 
-    PassProgram(int pass, ofShader& full, const char* label);
+    // `worker` (may be null or not running) builds the variants off the frame
+    // loop; without it they are built here.
+    PassProgram(int pass, ofShader& full, const char* label, kit::gl::ProgramWorker* worker);
     PassProgram(const PassProgram&) = delete;
     PassProgram& operator=(const PassProgram&) = delete;
 
@@ -53,6 +55,8 @@ public:
     // The key of the program the last begin bound (the full key for the
     // full program).
     StageMask boundKey() const { return boundKey_; }
+    // Whether the variant for `key` is built and waiting in the cache.
+    bool hasVariant(StageMask key) const;
     // Off: the full program draws whatever the key (variants stay cached).
     bool useVariants = true;
 
@@ -63,6 +67,7 @@ private:
         Kind kind;
         float v[4];
         int i;
+        GLuint texture;  // for Kind::Texture: what the unit i was given
     };
     struct Variant {
         StageMask key = 0;
@@ -74,6 +79,7 @@ private:
     void replayInto(const ofShader& shader) const;
     void forgetVariantsIfSourceChanged();
     void collectFinishedBuild();
+    void startWantedBuild();
     Variant* find(StageMask key);
     const ofShader& choose(StageMask needed, StageMask next, StageMask& chosenKey);
 
@@ -83,8 +89,10 @@ private:
     unsigned fullLoads_ = 0;  // the full program the variants were built from
     Variant variants_[kCacheSize];
     std::uint64_t clock_ = 0;
+    kit::gl::ProgramWorker* worker_;
     kit::gl::ProgramBuild build_;
     StageMask buildKey_ = 0;
+    bool buildWanted_ = false;
     bool variantsFailed_ = false;
 
     std::vector<Uniform> uniforms_;

@@ -54,6 +54,13 @@ ProgramBuild::~ProgramBuild() {
 }
 
 void ProgramBuild::cancel() {
+    if (ticket_) {
+        GLuint unclaimed = 0;
+        if (worker_->poll(ticket_, unclaimed) == 1 && unclaimed != 0 && kit::gl::haveContext())
+            glDeleteProgram(unclaimed);
+        worker_->drop(ticket_);
+        ticket_.reset();
+    }
     if (kit::currentContextId() == context_ && kit::gl::haveContext()) {
         if (vertex_) glDeleteShader(vertex_);
         if (fragment_) glDeleteShader(fragment_);
@@ -83,6 +90,14 @@ void ProgramBuild::start(const std::string& vertexSource, const std::string& fra
     state_ = State::Building;
 }
 
+void ProgramBuild::start(ProgramWorker& worker, ProgramWorker::Job job) {
+    cancel();
+    context_ = kit::currentContextId();
+    worker_ = &worker;
+    ticket_ = worker.submit(std::move(job));
+    state_ = State::Building;
+}
+
 ProgramBuild::State ProgramBuild::wait() {
     if (state_ == State::Building) state_ = finish() ? State::Ready : State::Failed;
     return state_;
@@ -90,6 +105,15 @@ ProgramBuild::State ProgramBuild::wait() {
 
 ProgramBuild::State ProgramBuild::poll() {
     if (state_ != State::Building) return state_;
+    if (ticket_) {
+        GLuint program = 0;
+        const int done = worker_->poll(ticket_, program);
+        if (done == 0) return state_;
+        ticket_.reset();
+        program_ = program;
+        state_ = program != 0 ? State::Ready : State::Failed;
+        return state_;
+    }
     if (parallelCompile()) {
         GLint done = GL_FALSE;
         glGetProgramiv(program_, GL_COMPLETION_STATUS_KHR, &done);

@@ -4,7 +4,10 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "kit/gl/ProgramWorker.h"
 
 namespace kit::gl {
 
@@ -33,6 +36,9 @@ public:
 
     void start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                const char* logModule);
+    // The same on a worker thread, which also makes the program's first
+    // draw with the job's textures.
+    void start(ProgramWorker& worker, ProgramWorker::Job job);
     State poll();
     // The same, waiting for the driver (for programs needed at once).
     State wait();
@@ -47,6 +53,8 @@ private:
     bool finish();
 
     State state_ = State::Idle;
+    ProgramWorker* worker_ = nullptr;
+    std::shared_ptr<ProgramWorker::Ticket> ticket_;
     // The context the build's objects live in: only deleted while it is current.
     std::uint64_t context_ = 0;
     GLuint vertex_ = 0, fragment_ = 0, program_ = 0;

@@ -120,8 +120,7 @@ protected:
 // engine chose, once by the full program; within one 8-bit step.
 TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
     GetParam().set(*gui);
-    for (int i = 0; i < 200 && !(i > 4 && variantsBound()); ++i) frame();
-    ASSERT_TRUE(variantsBound());
+    ASSERT_TRUE(framesUntil([&] { return variantsBound(); }));
     // Overlays move each time they are drawn: none while comparing.
     gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = gui->b1Hypercube = false;
     gui->b2Septagram = gui->b2DancingLine = gui->b2LissajousBall = gui->b2Hypercube = false;
@@ -180,11 +179,19 @@ class VariantSwitch : public enginetest::EngineFixture {};
 TEST_F(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
     ASSERT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, kSwitchProbe, "switch probe"));
     kit::ConsoleCapture console;
-    // Both keys' variants built first.
-    for (int i = 0; i < 60; ++i) {
-        gui->ch2MixAndKey.values[0] = (i / 3) % 2 ? 0.5f : 0.0f;
-        frame();
-    }
+    // Both keys' variants built first (the feedback is mixed in throughout).
+    gui->fb1MixAndKey.values[0] = 0.5f;
+    gui->ch2MixAndKey.values[0] = 0.5f;
+    app->updateVariantKeys();
+    const StageMask withCh2 = app->variantKeys[0];
+    gui->ch2MixAndKey.values[0] = 0.0f;
+    app->updateVariantKeys();
+    const StageMask withoutCh2 = app->variantKeys[0];
+    int n = 0;
+    ASSERT_TRUE(framesUntil([&] {
+        gui->ch2MixAndKey.values[0] = (++n / 3) % 2 ? 0.5f : 0.0f;
+        return app->pass1Program.hasVariant(withCh2) && app->pass1Program.hasVariant(withoutCh2);
+    }));
     std::vector<float> amounts;
     std::vector<Rgba> drawn;
     for (int i = 0; i < 24; ++i) {
@@ -216,6 +223,7 @@ TEST_F(VariantSwitch, AVariantThatDoesNotBuildIsReportedOnceAndTheFullProgramDra
     ASSERT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, broken, "switch probe"));
     kit::ConsoleCapture console;
     gui->fb1MixAndKey.values[0] = 0.5f;
+    EXPECT_TRUE(framesUntil([&] { return console.contains("full program stays in use"); }));
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(app->pass1Program.boundKey(), fullKey(0));
     EXPECT_NEAR(lastStoredCentre(1).r, 127.5, 1.5);
