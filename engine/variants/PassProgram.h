@@ -3,13 +3,14 @@
 // variants built from the same source without the stages the controls leave
 // at neutral (engine/variants/StageTable.h).
 //
-// A variant is handed to the driver without waiting for it and used only
-// once the driver has it ready; until then, or when it fails, the full
-// program draws. (Drivers that compile in parallel do the work on their own
-// threads; the software renderer compiles in the call and makes the machine
-// code at the program's first draw, so there a new variant costs one long
-// frame, once per run while it stays cached here.) The
-// pass protocol holds across a switch: GL keeps uniforms per program, so
+// A variant is built on the engine's program worker (kit/gl/ProgramWorker.h),
+// which also makes its first draw with this pass's textures, and used only
+// once the worker hands it over; until then, or when it fails, the full
+// program (or a cached variant holding more stages) draws. Without a worker
+// the variant is built here, through the driver's parallel compile where
+// there is one.
+//
+// The pass protocol holds across a switch: GL keeps uniforms per program, so
 // every uniform set through this object is kept (its latest value), and a
 // program that is about to draw without having received the previous
 // frame's values gets them first. The draw of frame N therefore runs with
