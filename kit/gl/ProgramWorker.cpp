@@ -2,11 +2,35 @@
 
 #include <GLFW/glfw3.h>
 
+#include <vector>
+
 #include "kit/gl/Program.h"
 
 namespace kit::gl {
+namespace {
 
-ProgramWorker::~ProgramWorker() {
+// The running workers, so the main loop can stop them while GLFW lives.
+std::mutex g_workersMutex;
+std::vector<ProgramWorker*> g_workers;
+
+}  // namespace
+
+void stopProgramWorkers() {
+    std::vector<ProgramWorker*> workers;
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        workers = g_workers;
+    }
+    for (ProgramWorker* w : workers) w->stop();
+}
+
+ProgramWorker::~ProgramWorker() { stop(); }
+
+void ProgramWorker::stop() {
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        std::erase(g_workers, this);
+    }
     if (thread_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -16,6 +40,7 @@ ProgramWorker::~ProgramWorker() {
         thread_.join();
     }
     if (window_ != nullptr) glfwDestroyWindow(window_);
+    window_ = nullptr;
 }
 
 bool ProgramWorker::start() {
@@ -32,7 +57,10 @@ bool ProgramWorker::start() {
     glfwDefaultWindowHints();
     glfwMakeContextCurrent(sharing);
     if (window_ == nullptr) return false;
+    stopping_ = false;
     thread_ = std::thread([this] { run(); });
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    g_workers.push_back(this);
     return true;
 }
 

@@ -54,6 +54,10 @@ public:
     // be made: callers then build on their own thread.
     bool start();
     bool running() const { return thread_.joinable(); }
+    // Ends the thread and its context; jobs still waiting stay unanswered.
+    // Also run for every worker by the main loop before the window system
+    // shuts down.
+    void stop();
 
     std::shared_ptr<Ticket> submit(Job job);
     // 0 waiting, 1 ready (program set), 2 failed.
@@ -73,5 +77,8 @@ private:
     // The worker's own drawing objects (its context only).
     GLuint vao_ = 0, quad_ = 0, target_ = 0, framebuffer_ = 0;
 };
+
+// Stops every running worker (the main loop's end, before GLFW terminates).
+void stopProgramWorkers();
 
 }  // namespace kit::gl
