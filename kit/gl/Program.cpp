@@ -39,6 +39,42 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
     return false;
 }
 
+// Both stages compiled and linked with the kit's bindings, nothing waited
+// for: a link of stages that failed to compile fails too, and the stages'
+// own logs are read once everything is complete.
+void startBuild(const std::string& vertexSource, const std::string& fragmentSource, GLuint& vertex, GLuint& fragment,
+                GLuint& program) {
+    vertex = startStage(GL_VERTEX_SHADER, vertexSource);
+    fragment = startStage(GL_FRAGMENT_SHADER, fragmentSource);
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "texcoord");
+    glBindFragDataLocation(program, 0, "outputColor");
+    glLinkProgram(program);
+}
+
+// The statuses of a started build, logged when it failed; the stages are
+// gone afterwards and the program too unless it linked. Touches nothing but
+// the current context, so a worker thread can run it.
+bool finishBuild(GLuint& vertex, GLuint& fragment, GLuint& program, const std::string& label, const char* logModule) {
+    const bool stages = stageCompiled(vertex, GL_VERTEX_SHADER, label, logModule) &
+                        stageCompiled(fragment, GL_FRAGMENT_SHADER, label, logModule);
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    vertex = fragment = 0;
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (stages && !linked) kit::log(OF_LOG_ERROR, logModule, label + " does not link: " + infoLog(program, true));
+    if (stages && linked) return true;
+    glDeleteProgram(program);
+    program = 0;
+    return false;
+}
+
 bool parallelCompile() {
     return GLEW_KHR_parallel_shader_compile != 0;
 }
@@ -76,17 +112,7 @@ void ProgramBuild::start(const std::string& vertexSource, const std::string& fra
     context_ = kit::currentContextId();
     label_ = label;
     logModule_ = logModule;
-    vertex_ = startStage(GL_VERTEX_SHADER, vertexSource);
-    fragment_ = startStage(GL_FRAGMENT_SHADER, fragmentSource);
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertex_);
-    glAttachShader(program_, fragment_);
-    glBindAttribLocation(program_, 0, "position");
-    glBindAttribLocation(program_, 1, "texcoord");
-    glBindFragDataLocation(program_, 0, "outputColor");
-    // A link of stages that failed to compile fails too; the stages' own
-    // logs are read once everything is complete.
-    glLinkProgram(program_);
+    startBuild(vertexSource, fragmentSource, vertex_, fragment_, program_);
     state_ = State::Building;
 }
 
@@ -96,11 +122,6 @@ void ProgramBuild::start(ProgramWorker& worker, ProgramWorker::Job job) {
     worker_ = &worker;
     ticket_ = worker.submit(std::move(job));
     state_ = State::Building;
-}
-
-ProgramBuild::State ProgramBuild::wait() {
-    if (state_ == State::Building) state_ = finish() ? State::Ready : State::Failed;
-    return state_;
 }
 
 ProgramBuild::State ProgramBuild::poll() {
@@ -124,20 +145,7 @@ ProgramBuild::State ProgramBuild::poll() {
 }
 
 bool ProgramBuild::finish() {
-    const bool stages = stageCompiled(vertex_, GL_VERTEX_SHADER, label_, logModule_) &
-                        stageCompiled(fragment_, GL_FRAGMENT_SHADER, label_, logModule_);
-    glDetachShader(program_, vertex_);
-    glDetachShader(program_, fragment_);
-    glDeleteShader(vertex_);
-    glDeleteShader(fragment_);
-    vertex_ = fragment_ = 0;
-    GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (stages && !linked) kit::log(OF_LOG_ERROR, logModule_, label_ + " does not link: " + infoLog(program_, true));
-    if (stages && linked) return true;
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
+    return finishBuild(vertex_, fragment_, program_, label_, logModule_);
 }
 
 GLuint ProgramBuild::take() {
@@ -150,10 +158,9 @@ GLuint ProgramBuild::take() {
 
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                     const char* logModule) {
-    ProgramBuild build;
-    build.start(vertexSource, fragmentSource, label, logModule);
-    build.wait();
-    return build.take();
+    GLuint vertex = 0, fragment = 0, program = 0;
+    startBuild(vertexSource, fragmentSource, vertex, fragment, program);
+    return finishBuild(vertex, fragment, program, label, logModule) ? program : 0;
 }
 
 }  // namespace kit::gl

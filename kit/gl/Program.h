@@ -16,7 +16,8 @@ namespace kit::gl {
 // "outputColor"). A stage that does not compile is logged as
 // label + ".vert"/".frag" + " does not compile: " + the driver's log, a program
 // that does not link as label + " does not link: " + the log. Returns 0 on any
-// failure, with nothing left behind.
+// failure, with nothing left behind. Uses only the current context, so the
+// program worker's thread can call it.
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                     const char* logModule);
 
@@ -40,8 +41,6 @@ public:
     // draw with the job's textures.
     void start(ProgramWorker& worker, ProgramWorker::Job job);
     State poll();
-    // The same, waiting for the driver (for programs needed at once).
-    State wait();
     State state() const { return state_; }
     // The linked program, handed over once Ready (the build is Idle again).
     GLuint take();
