@@ -60,14 +60,14 @@ const FieldUniform kPass3Fields[] = {
 #undef COLORIZE_FIELDS
 
 template <size_t N>
-void setFieldUniforms(const ofShader& shader, const GuiApp& gui, const FieldUniform (&fields)[N]) {
+void setFieldUniforms(PassProgram& shader, const GuiApp& gui, const FieldUniform (&fields)[N]) {
     for (const FieldUniform& f : fields) {
         const int value = f.intField ? gui.*(f.intField) : (gui.*(f.boolField) ? 1 : 0);
         shader.setUniform1i(f.name, value);
     }
 }
 
-void setEvaluated(const ofShader& shader, std::span<const UniformValue> table) {
+void setEvaluated(PassProgram& shader, std::span<const UniformValue> table) {
     for (const UniformValue& u : table) {
         switch (u.type) {
             case UniformType::F1: shader.setUniform1f(u.name, u.v[0]); break;
@@ -90,7 +90,7 @@ constexpr SourceNames kCh1{"ch1Tex", "ch1Dim", "ch1Scaler", "ch1Crib"};
 constexpr SourceNames kCh2{"ch2Tex", "ch2Dim", "ch2Scaler", "ch2Crib"};
 constexpr SourceNames kBlock2Input{"block2InputTex", "block2InputDim", "block2InputScaler", "block2InputCrib"};
 
-void setSource(const ofShader& shader, const SourceNames& names, int unit, const ofTexture& tex, float w, float h, float scaler,
+void setSource(PassProgram& shader, const SourceNames& names, int unit, const ofTexture& tex, float w, float h, float scaler,
                glm::vec2 crib) {
     shader.setUniformTexture(names.tex, tex, unit);
     shader.setUniform2f(names.dim, w, h);
@@ -102,7 +102,7 @@ void setSource(const ofShader& shader, const SourceNames& names, int unit, const
 
 // A channel of pass 1: 0 input 1, 1 input 2, 2 the feedback-2 ring's oldest
 // frame; any other value leaves the channel as the previous frame set it.
-void ofApp::setChannelSource(const ofShader& shader, int which, int source) {
+void ofApp::setChannelSource(PassProgram& shader, int which, int source) {
     const SourceNames& names = which == 1 ? kCh1 : kCh2;
     const int unit = which == 1 ? 2 : 3;
     switch (source) {
@@ -131,10 +131,10 @@ void ofApp::renderPass1() {
     const auto slot = static_cast<size_t>(delayslots::delaySlot(n, delayslots::delayFrames(gui->fb1DelayTimeMacroValue, gui->fb1DelayTime)));
 
     block1Fbo.begin();
-    shader1.begin();
+    pass1Program.begin(variantKeys[0]);
     fb1DelayRing[slot].draw(0, 0);
     setPass1Uniforms();
-    shader1.end();
+    pass1Program.end();
 
     drawBlock1Overlays(block1Fbo.getWidth(), block1Fbo.getHeight());
     block1Fbo.end();
@@ -142,13 +142,13 @@ void ofApp::renderPass1() {
 
 void ofApp::setPass1Uniforms() {
     const auto oldest = static_cast<size_t>(delayslots::oldestSlot(delayFrameIndex));
-    shader1.setUniformTexture("fb1TemporalFilter", fb1DelayRing[oldest].getTexture(), 1);
-    setChannelSource(shader1, 1, gui->ch1Source);
-    shader1.setUniform2f("processingDim", processingWidth, processingHeight);
-    setChannelSource(shader1, 2, gui->ch2Source);
-    shader1.setUniform1i("fb1KeyOutlineSwitch", 0);
-    setFieldUniforms(shader1, *gui, kPass1Fields);
-    setEvaluated(shader1, evaluation.pass1());
+    pass1Program.setUniformTexture("fb1TemporalFilter", fb1DelayRing[oldest].getTexture(), 1);
+    setChannelSource(pass1Program, 1, gui->ch1Source);
+    pass1Program.setUniform2f("processingDim", processingWidth, processingHeight);
+    setChannelSource(pass1Program, 2, gui->ch2Source);
+    pass1Program.setUniform1i("fb1KeyOutlineSwitch", 0);
+    setFieldUniforms(pass1Program, *gui, kPass1Fields);
+    setEvaluated(pass1Program, evaluation.pass1());
 }
 
 void ofApp::renderPass2() {
@@ -157,10 +157,10 @@ void ofApp::renderPass2() {
     const auto slot = static_cast<size_t>(delayslots::delaySlot(n, delayslots::delayFrames(gui->fb2DelayTimeMacroValue, gui->fb2DelayTime)));
 
     block2Fbo.begin();
-    shader2.begin();
+    pass2Program.begin(variantKeys[1]);
     fb2DelayRing[slot].draw(0, 0);
     setPass2Uniforms();
-    shader2.end();
+    pass2Program.end();
 
     drawBlock2Overlays(block2Fbo.getWidth(), block2Fbo.getHeight());
     block2Fbo.end();
@@ -168,41 +168,41 @@ void ofApp::renderPass2() {
 
 void ofApp::setPass2Uniforms() {
     const auto oldest = static_cast<size_t>(delayslots::oldestSlot(delayFrameIndex));
-    shader2.setUniformTexture("fb2TemporalFilter", fb2DelayRing[oldest].getTexture(), 5);
-    shader2.setUniform2f("processingDim", processingWidth, processingHeight);
+    pass2Program.setUniformTexture("fb2TemporalFilter", fb2DelayRing[oldest].getTexture(), 5);
+    pass2Program.setUniform2f("processingDim", processingWidth, processingHeight);
     switch (gui->block2InputSource) {
         case 0:
-            setSource(shader2, kBlock2Input, 6, block1Fbo.getTexture(), processingWidth, processingHeight, 1.0f, {0.0f, 0.0f});
+            setSource(pass2Program, kBlock2Input, 6, block1Fbo.getTexture(), processingWidth, processingHeight, 1.0f, {0.0f, 0.0f});
             break;
         case 1:
-            setSource(shader2, kBlock2Input, 6, input1Grabber.getTexture(), input1Grabber.getWidth(), input1Grabber.getHeight(),
+            setSource(pass2Program, kBlock2Input, 6, input1Grabber.getTexture(), input1Grabber.getWidth(), input1Grabber.getHeight(),
                       input1Scaler, input1Crib);
             break;
         case 2:
-            setSource(shader2, kBlock2Input, 6, input2Grabber.getTexture(), input2Grabber.getWidth(), input2Grabber.getHeight(),
+            setSource(pass2Program, kBlock2Input, 6, input2Grabber.getTexture(), input2Grabber.getWidth(), input2Grabber.getHeight(),
                       input2Scaler, input2Crib);
             break;
         default: break;  // the program keeps the previous frame's input
     }
-    setFieldUniforms(shader2, *gui, kPass2Fields);
-    setEvaluated(shader2, evaluation.pass2());
+    setFieldUniforms(pass2Program, *gui, kPass2Fields);
+    setEvaluated(pass2Program, evaluation.pass2());
 }
 
 void ofApp::renderPass3() {
     if (!block3Fbo.isAllocated()) return;
     block3Fbo.begin();
-    shader3.begin();
+    pass3Program.begin(variantKeys[2]);
     block3GeometryTexture.draw(0, 0);
     setPass3Uniforms();
-    shader3.end();
+    pass3Program.end();
     block3Fbo.end();
 }
 
 void ofApp::setPass3Uniforms() {
-    shader3.setUniformTexture("block2Output", block2Fbo.getTexture(), 8);
-    shader3.setUniformTexture("block1Output", block1Fbo.getTexture(), 9);
-    shader3.setUniform2f("processingDim", processingWidth, processingHeight);
-    shader3.setUniform2f("center", processingWidth * 0.5f, processingHeight * 0.5f);
-    setFieldUniforms(shader3, *gui, kPass3Fields);
-    setEvaluated(shader3, evaluation.pass3());
+    pass3Program.setUniformTexture("block2Output", block2Fbo.getTexture(), 8);
+    pass3Program.setUniformTexture("block1Output", block1Fbo.getTexture(), 9);
+    pass3Program.setUniform2f("processingDim", processingWidth, processingHeight);
+    pass3Program.setUniform2f("center", processingWidth * 0.5f, processingHeight * 0.5f);
+    setFieldUniforms(pass3Program, *gui, kPass3Fields);
+    setEvaluated(pass3Program, evaluation.pass3());
 }

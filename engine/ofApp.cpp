@@ -8,6 +8,7 @@
 #include "engine/DelayRings.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/Program.h"
 #include "kit/gl/RendererMemory.h"
 
 bool fullScreenKeyRequest = false;
@@ -26,6 +27,13 @@ void ofApp::setup() {
     shader1.load("shadersGL3/shader1");
     shader2.load("shadersGL3/shader2");
     shader3.load("shadersGL3/shader3");
+    kit::gl::allowParallelCompile();
+    programWorker.start();
+}
+
+void ofApp::updateVariantKeys() {
+    macroTargets.collect(*gui);
+    for (int p = 0; p < kProgramCount; ++p) variantKeys[p] = variantKey(p, *gui, macroTargets);
 }
 
 void ofApp::update() {
@@ -112,6 +120,7 @@ bool ofApp::processingSizeRefused(int width, int height) const {
 
 void ofApp::draw() {
     evaluation.evaluate(*gui);
+    updateVariantKeys();
     renderPass1();
     renderPass2();
     renderPass3();

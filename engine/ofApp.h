@@ -10,9 +10,12 @@
 #include "app/GuiApp.h"
 #include "engine/eval/ParameterEvaluation.h"
 #include "engine/overlays/Overlays.h"
+#include "engine/variants/PassProgram.h"
+#include "engine/variants/StageTable.h"
 #include "kit/core/app.h"
 #include "kit/video/ofVideoGrabber.h"
 #include "kit/gl/ofFbo.h"
+#include "kit/gl/ProgramWorker.h"
 #include "kit/gl/ofShader.h"
 
 // Flipped by the 'f' key, consumed by the next update.
@@ -80,7 +83,19 @@ public:
     float processingHeight = 720.0f;
 
     ofFbo block1Fbo, block2Fbo, block3Fbo;
+    // The full programs, loaded at setup; each pass draws through its
+    // PassProgram, which picks the full program or a variant of it.
     ofShader shader1, shader2, shader3;
+    // Builds the variants off the frame loop (started by setup).
+    kit::gl::ProgramWorker programWorker;
+    PassProgram pass1Program{0, shader1, "shader1", &programWorker};
+    PassProgram pass2Program{1, shader2, "shader2", &programWorker};
+    PassProgram pass3Program{2, shader3, "shader3", &programWorker};
+    // This frame's variant key of each program (engine/variants/).
+    MacroTargets macroTargets;
+    StageMask variantKeys[kProgramCount] = {fullKey(0), fullKey(1), fullKey(2)};
+    // Once per draw, after the evaluation: the stages each program needs.
+    void updateVariantKeys();
 
     // Allocates the three blocks and both rings at width x height (truncated)
     // and clears all of them to opaque black.
@@ -106,7 +121,7 @@ public:
     void setPass2Uniforms();
     void setPass3Uniforms();
     // Pass 1's channel `which` (1 or 2) from its source table.
-    void setChannelSource(const ofShader& shader, int which, int source);
+    void setChannelSource(PassProgram& program, int which, int source);
 
     // Output layouts (engine/Layouts.cpp).
     void drawOutputLayout();

@@ -1,10 +1,13 @@
 // Renders whole frames of the engine headless at 1280x720 with the real
-// shader programs and prints, from one run: the median ms per frame in the
-// neutral state and in a busy state (every stage active, blur and sharpen at
-// their widest), the median ms of one plain copy pass of the same size, the
-// ratio of each frame to the copy pass, where a busy frame's time goes, the
-// processor time of the oscillators and parameter evaluation, and the delay
-// rings' memory.
+// shader programs and prints, from one run, each state's median frame in
+// plain copy passes of the same size: neutral, the shipped first-light
+// preset, a tunnel (both feedback loops zoom, rotate and drift in hue, the
+// final mix on) and busy (every stage active, blur and sharpen at their
+// widest), each on its program variants once they are ready. Then the
+// longest frame while a stage is switched on and off every 10 frames for 120
+// frames, as a ratio to a frame of the full programs ("switch: N x"), where a
+// busy frame's time goes, the processor time of the oscillators, parameter
+// evaluation and variant keys, and the delay rings' memory.
 //
 // Every measured draw ends with glFinish, so the software renderer cannot
 // drop work that a later draw overwrites. On a shared machine the speed
@@ -14,14 +17,22 @@
 //
 // Usage: engine_frame_bench [data folder]; the shipped data folder by
 // default (another folder lets two sets of shader programs be compared).
+// The run works on a copy of the data folder whose shader programs carry a
+// comment naming the run, so Mesa's on-disk shader cache has seen none of
+// them: every variant is met for the first time, as on a fresh machine, and
+// the switch figure is the worst case.
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +44,10 @@
 #include "kit/core/app.h"
 #include "kit/core/datapath.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/GlContext.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofTexture.h"
+#include "storage/PresetDocument.h"
 
 namespace {
 
@@ -83,6 +96,61 @@ void pictureSources(GuiApp& gui) {
     gui.block2InputSource = 0;
 }
 
+// The presets and the shader programs of `data` in a new temporary folder,
+// each program with a comment naming this run.
+std::filesystem::path freshCopy(const std::filesystem::path& data) {
+    namespace fs = std::filesystem;
+    const auto run = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path root = fs::temp_directory_path() / ("engine_frame_bench_" + std::to_string(run));
+    fs::create_directories(root / "shadersGL3");
+    fs::copy(data / "presets", root / "presets", fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(data / "shadersGL3")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ofstream out(root / "shadersGL3" / entry.path().filename(), std::ios::binary);
+        out << in.rdbuf() << "\n// benchmark run " << run << "\n";
+    }
+    return root;
+}
+
+// Every knob at 0 and the switches the states below turn on off again.
+void neutral(GuiApp& gui) {
+    for (int g = 0; g < kGroupCount; ++g) gui.group(g).clear();
+    gui.ch1HMirror = gui.ch2VFlip = gui.block2InputHueInvert = false;
+    gui.fb1RotateMode = gui.fb2HFlip = gui.block1VMirror = gui.block2HMirror = false;
+    gui.fb1HueInvert = gui.fb2BrightInvert = gui.ch1RGBInvert = false;
+    gui.ch1GeoOverflow = gui.fb1GeoOverflow = 0;
+    gui.block1ColorizeSwitch = gui.block2ColorizeSwitch = false;
+    gui.ch2MixType = gui.fb1MixType = gui.fb2MixType = gui.finalMixType = gui.matrixMixType = 0;
+    gui.ch2MixOverflow = gui.fb2MixOverflow = 0;
+}
+
+// The shipped first-light preset: slot 1 of the factory folder.
+void firstLight(GuiApp& gui) {
+    neutral(gui);
+    const std::filesystem::path folder = std::filesystem::path(kit::dataRoot()) / "presets" / "factory";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("slot_1_", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+        storage::ApplyReport report;
+        storage::applyPresetDocument(gui, document, report);
+        return;
+    }
+    std::puts("engine_frame_bench: no factory slot 1 preset; first light is measured as neutral");
+}
+
+// The classic feedback tunnel in both loops, mixed by the final mix.
+void tunnel(GuiApp& gui) {
+    neutral(gui);
+    for (ParameterGroup* mix : {&gui.fb1MixAndKey, &gui.fb2MixAndKey}) mix->values[0] = 0.45f;
+    for (ParameterGroup* geo : {&gui.fb1Geo1, &gui.fb2Geo1}) {
+        geo->values[2] = 0.04f;  // zoom
+        geo->values[3] = 0.01f;  // rotate
+    }
+    for (ParameterGroup* colour : {&gui.fb1Color1, &gui.fb2Color1}) colour->values[0] = 0.02f;  // hue drift
+    gui.finalMixAndKey.values[0] = 0.25f;
+}
+
 // Every stage on: geometry, colour, posterize, kaleidoscope, keys with soft
 // edges, mixes, temporal filters, colorize, the matrix mixer; blur and
 // sharpen at their widest radius; oscillators running.
@@ -127,7 +195,8 @@ int main(int argc, char** argv) {
     s.setSize(kWidth, kHeight);
     s.visible = false;
     auto window = ofCreateWindow(s);
-    kit::setDataRoot(argc > 1 ? std::string(argv[1]) : std::string(SYNTH_DATA_DIR));
+    const std::filesystem::path root = freshCopy(argc > 1 ? std::string(argv[1]) : std::string(SYNTH_DATA_DIR));
+    kit::setDataRoot(root.string());
 
     auto gui = std::make_shared<GuiApp>();
     gui->input1ChangeRequest = gui->input2ChangeRequest = 0;
@@ -150,7 +219,7 @@ int main(int argc, char** argv) {
         app->update();
         app->draw();
     };
-    const int runs = 60;
+    const int runs = 30;
 
     // One plain copy pass: a processing-size texture drawn into a
     // processing-size framebuffer with the kit's texture program.
@@ -163,22 +232,71 @@ int main(int argc, char** argv) {
         target.end();
     };
     std::vector<double> copies;
+    PassProgram* passes[] = {&app->pass1Program, &app->pass2Program, &app->pass3Program};
 
-    for (int i = 0; i < 10; ++i) {
-        frame();
-        copy();
+    // Frames until every pass draws with the variant of its key (at most 20 s).
+    auto settle = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10 || std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20); ++i) {
+            frame();
+            glFinish();
+            bool ready = i >= 10;
+            for (int p = 0; p < kProgramCount; ++p) ready = ready && passes[p]->boundKey() == app->variantKeys[p];
+            if (ready) break;
+        }
+    };
+    auto stages = [&] {
+        std::string text;
+        for (int p = 0; p < kProgramCount; ++p)
+            text += (p ? " " : "") + std::to_string(std::popcount(app->variantKeys[p])) + "/" +
+                    std::to_string(programStages(p).size());
+        return text;
+    };
+
+    struct Measured {
+        const char* name;
+        double goal;
+        double ms = 0, copies = 0;
+        std::string stages;
+    };
+    Measured measured[] = {
+        {"neutral", 8, 0, 0, {}}, {"first light", 12, 0, 0, {}}, {"tunnel", 14, 0, 0, {}}, {"busy", 20, 0, 0, {}}};
+    void (*states[])(GuiApp&) = {neutral, firstLight, tunnel, busy};
+    for (int k = 0; k < 4; ++k) {
+        states[k](*gui);
+        pictureSources(*gui);
+        settle();
+        const auto [ms, copyMs] = interleavedMedians(runs, frame, copy, copies);
+        measured[k].ms = ms;
+        measured[k].copies = ms / copyMs;
+        measured[k].stages = stages();
     }
-    glFinish();
-    const auto [neutral, neutralCopyMs] = interleavedMedians(runs, frame, copy, copies);
-
-    busy(*gui);
-    for (int i = 0; i < 10; ++i) frame();
-    glFinish();
-    const auto [busyMs, busyCopyMs] = interleavedMedians(runs, frame, copy, copies);
     const double copyMs = median(copies);
 
+    // Switching: first light with channel 1's RGB invert turned on and off
+    // every 10 frames. The variants are built while the frames go on; the
+    // reference is a first-light frame of the full programs.
+    firstLight(*gui);
+    pictureSources(*gui);
+    settle();
+    for (PassProgram* p : passes) p->useVariants = false;
+    for (int i = 0; i < 5; ++i) frame();
+    glFinish();
+    const double fullMs = medianMs(runs, frame);
+    for (PassProgram* p : passes) p->useVariants = true;
+    settle();
+    double longest = 0.0;
+    for (int i = 0; i < 120; ++i) {
+        if (i % 10 == 0) gui->ch1RGBInvert = !gui->ch1RGBInvert;
+        longest = std::max(longest, timedMs(frame));
+    }
+    gui->ch1RGBInvert = false;
+
     // Where the busy frame's time goes.
+    busy(*gui);
+    settle();
     app->evaluation.evaluate(*gui);
+    app->updateVariantKeys();
     const double pass1 = medianMs(15, [&] { app->renderPass1(); });
     const double pass2 = medianMs(15, [&] { app->renderPass2(); });
     const double pass3 = medianMs(15, [&] { app->renderPass3(); });
@@ -187,12 +305,14 @@ int main(int argc, char** argv) {
         app->storeFramesInRings();
     });
 
-    // The processor's share: every uniform value of the three passes.
+    // The processor's share: every uniform value of the three passes and
+    // the programs' variant keys.
     std::vector<double> evalMs;
     for (int i = 0; i < 1000; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         app->advanceLfoPhases();
         app->evaluation.evaluate(*gui);
+        app->updateVariantKeys();
         const auto t1 = std::chrono::steady_clock::now();
         evalMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
@@ -206,16 +326,22 @@ int main(int argc, char** argv) {
                 ringBytes += static_cast<std::size_t>(f.getWidth()) * static_cast<std::size_t>(f.getHeight()) * 4u;
             }
 
-    std::printf("frame at %d x %d, median of %d frames:\n", kWidth, kHeight, runs);
-    std::printf("  neutral frame  %8.2f ms  = %5.2f copy passes\n", neutral, neutral / neutralCopyMs);
-    std::printf("  busy frame     %8.2f ms  = %5.2f copy passes (goal: within 12)\n", busyMs, busyMs / busyCopyMs);
-    std::printf("  plain copy     %8.2f ms\n", copyMs);
-    std::printf("oscillators and parameter evaluation: %.4f ms of CPU per frame (median)\n", median(evalMs));
+    std::printf("frame at %d x %d, median of %d frames, in plain copy passes (stages in use per program):\n", kWidth,
+                kHeight, runs);
+    for (const Measured& m : measured)
+        std::printf("  %-12s %8.2f ms  = %5.2f copy passes (goal: within %.0f; stages %s)\n", m.name, m.ms, m.copies,
+                    m.goal, m.stages.c_str());
+    std::printf("  plain copy   %8.2f ms\n", copyMs);
+    std::printf("switch: %.2f x (longest of 120 frames %.2f ms, full-program frame %.2f ms; goal: within 1.5)\n",
+                longest / fullMs, longest, fullMs);
+    std::printf("oscillators, parameter evaluation and variant keys: %.4f ms of CPU per frame (median)\n",
+                median(evalMs));
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,
                 static_cast<double>(ringBytes) / (1024.0 * 1024.0), static_cast<std::size_t>(2 * kDelayRingSize),
                 kWidth, kHeight);
     app.reset();
+    std::filesystem::remove_all(root);
     return 0;
 }

@@ -127,6 +127,40 @@ out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
+// Stages a variant leaves out: the engine compiles it with NO_<stage>
+// defined for each stage whose controls are all at neutral (the stage table
+// in engine/variants/StageTable.cpp). Without any, this is the full program.
+#ifdef NO_CH1_GEOMETRY
+#define CH1_GEOMETRY false
+#else
+#define CH1_GEOMETRY true
+#endif
+#ifdef NO_CH1_KALEIDOSCOPE
+#define CH1_KALEIDOSCOPE false
+#else
+#define CH1_KALEIDOSCOPE true
+#endif
+#ifdef NO_CH2_GEOMETRY
+#define CH2_GEOMETRY false
+#else
+#define CH2_GEOMETRY true
+#endif
+#ifdef NO_CH2_KALEIDOSCOPE
+#define CH2_KALEIDOSCOPE false
+#else
+#define CH2_KALEIDOSCOPE true
+#endif
+#ifdef NO_FB1_GEOMETRY
+#define FB1_GEOMETRY false
+#else
+#define FB1_GEOMETRY true
+#endif
+#ifdef NO_FB1_KALEIDOSCOPE
+#define FB1_KALEIDOSCOPE false
+#else
+#define FB1_KALEIDOSCOPE true
+#endif
+
 // Uniforms can hold anything a preset or a mutation leaves behind; the
 // vertex program has bounded what it hands over, the colour, key and outline
 // controls are bounded where they are read, and the written colour is
@@ -187,8 +221,9 @@ vec2 turnOf(float a) {
 // turn. Then one affine map to frame units (rows g0.xy, g0.zw, offset g1.xy)
 // holding shear, zoom, rotation and displacement. Coordinates that leave the
 // frame: overflow 0 clamps to the edge pixels, 1 wraps around (toroid), 2
-// reflects back (mirror).
-vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
+// reflects back (mirror). A variant without the kaleidoscope passes false,
+// and the compiler drops its maths.
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode, bool kaleidoscope) {
     float row = floor(g1.w * (1.0 / 3.0) + (1.0 / 6.0));
     vec2 f = vec2(g1.w - 3.0 * row, row) - 1.0;
     vec2 m = abs(c);
@@ -198,7 +233,8 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
     float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
     a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
+    c = (kaleidoscope && g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y)
+                                                    : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -362,37 +398,72 @@ vec3 keyOutline(vec3 c, float keyDistance, float threshold, float on) {
 void main() {
     // The channels: geometry, fitted to their own pixels, filters, colour.
     // A channel without a picture has negative posterize levels.
-    vec2 ch1Uv = geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow);
-    vec3 ch1 = filtered(ch1Tex, ch1Uv * ch1Fit.xy + ch1Fit.zw, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
-    ch1 = ((ch1GeoC.w > 0.0) ? 1.0 : 0.0) *
-          adjustColour(ch1, vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), abs(ch1GeoC.w)), ch1PosterizeSwitch,
+    vec2 ch1Uv = CH1_GEOMETRY ? geometry(coords.zw, ch1GeoA, ch1GeoB, ch1GeoC.xy, ch1GeoOverflow, CH1_KALEIDOSCOPE)
+                              : coords.xy;
+    ch1Uv = ch1Uv * ch1Fit.xy + ch1Fit.zw;
+#ifndef NO_CH1_FILTERS
+    vec3 ch1 = filtered(ch1Tex, ch1Uv, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
+#else
+    vec3 ch1 = texture(ch1Tex, ch1Uv).rgb;
+#endif
+#ifndef NO_CH1_COLOUR
+    ch1 = adjustColour(ch1, vec4(clamp(finite3(ch1HSBAttenuate), -1.0e4, 1.0e4), abs(ch1GeoC.w)), ch1PosterizeSwitch,
                        ch1HueInvert, ch1SaturationInvert, ch1BrightInvert, ch1RGBInvert, ch1Solarize);
-    vec2 ch2Uv = geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow);
-    vec3 ch2 = filtered(ch2Tex, ch2Uv * ch2Fit.xy + ch2Fit.zw, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
-    ch2 = ((ch2GeoC.w > 0.0) ? 1.0 : 0.0) *
-          adjustColour(ch2, vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), abs(ch2GeoC.w)), ch2PosterizeSwitch,
-                       ch2HueInvert, ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
+#endif
+    ch1 *= (ch1GeoC.w > 0.0) ? 1.0 : 0.0;
     vec4 key0, weights;
     vec2 edge;
-    keyControls(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, key0, edge, weights);
     float keyDistance;
+#ifndef NO_CH2
+    vec2 ch2Uv = CH2_GEOMETRY ? geometry(coords.zw, ch2GeoA, ch2GeoB, ch2GeoC.xy, ch2GeoOverflow, CH2_KALEIDOSCOPE)
+                              : coords.xy;
+    ch2Uv = ch2Uv * ch2Fit.xy + ch2Fit.zw;
+#ifndef NO_CH2_FILTERS
+    vec3 ch2 = filtered(ch2Tex, ch2Uv, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
+#else
+    vec3 ch2 = texture(ch2Tex, ch2Uv).rgb;
+#endif
+#ifndef NO_CH2_COLOUR
+    ch2 = adjustColour(ch2, vec4(clamp(finite3(ch2HSBAttenuate), -1.0e4, 1.0e4), abs(ch2GeoC.w)), ch2PosterizeSwitch,
+                       ch2HueInvert, ch2SaturationInvert, ch2BrightInvert, ch2RGBInvert, ch2Solarize);
+#endif
+    ch2 *= (ch2GeoC.w > 0.0) ? 1.0 : 0.0;
+    keyControls(ch2KeyValue, ch2KeyThreshold, ch2KeySoft, ch2MixAmount, ch2MixType, key0, edge, weights);
     vec3 channels = keyAndMix(ch1, ch2, key0, edge, weights, ch2KeyOrder, ch2MixType, ch2MixOverflow, keyDistance);
+#else
+    vec3 channels = ch1;
+#endif
 
     // The feedback layer: the delayed frame through the fb1 geometry, filters
     // and colour, then the two temporal filters against the previous frame.
-    vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow);
+#ifndef NO_FB1
+    vec2 fbUv =
+        FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
+#ifndef NO_FB1_FILTERS
     vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.y);
+#else
+    vec3 feedback = texture(tex0, fbUv).rgb;
+#endif
+#ifndef NO_FB1_COLOUR
     feedback = feedbackColour(feedback, vec4(clamp(finite3(fb1HSBOffset), -1.0e4, 1.0e4),
                                              clamp(finite1(fb1HueShaper), -1.0e4, 1.0e4) / TAU),
                               vec4(clamp(finite3(fb1HSBAttenuate), -1.0e4, 1.0e4), fbGeoC.w),
                               vec4(clamp(finite3(fb1HSBPowmap), 0.0, 64.0), 0.0), fb1PosterizeSwitch, fb1HueInvert,
                               fb1SaturationInvert, fb1BrightInvert);
+#endif
+#ifndef NO_FB1_TEMPORAL1
     feedback = temporalFilter(feedback, fb1TemporalFilter, coords.xy, fbFilter.z);
+#endif
+#ifndef NO_FB1_TEMPORAL2
     feedback = temporalFilter(feedback, fb1TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbFilter.w);
+#endif
 
     keyControls(fb1KeyValue, fb1KeyThreshold, fb1KeySoft, fb1MixAmount, fb1MixType, key0, edge, weights);
     vec3 result = keyAndMix(channels, feedback, key0, edge, weights, fb1KeyOrder, fb1MixType, fb1MixOverflow,
                             keyDistance);
     result = keyOutline(result, keyDistance, key0.w, edge.y);
+#else
+    vec3 result = channels;
+#endif
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

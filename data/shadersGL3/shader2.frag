@@ -84,6 +84,30 @@ out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
+// Stages a variant leaves out: the engine compiles it with NO_<stage>
+// defined for each stage whose controls are all at neutral (the stage table
+// in engine/variants/StageTable.cpp). Without any, this is the full program.
+#ifdef NO_INPUT_GEOMETRY
+#define INPUT_GEOMETRY false
+#else
+#define INPUT_GEOMETRY true
+#endif
+#ifdef NO_INPUT_KALEIDOSCOPE
+#define INPUT_KALEIDOSCOPE false
+#else
+#define INPUT_KALEIDOSCOPE true
+#endif
+#ifdef NO_FB2_GEOMETRY
+#define FB2_GEOMETRY false
+#else
+#define FB2_GEOMETRY true
+#endif
+#ifdef NO_FB2_KALEIDOSCOPE
+#define FB2_KALEIDOSCOPE false
+#else
+#define FB2_KALEIDOSCOPE true
+#endif
+
 // Uniforms can hold anything a preset or a mutation leaves behind; the
 // vertex program has bounded what it hands over, the key controls are
 // bounded where they are read, and the written colour is checked last.
@@ -142,8 +166,9 @@ vec2 turnOf(float a) {
 // turn. Then one affine map to frame units (rows g0.xy, g0.zw, offset g1.xy)
 // holding shear, zoom, rotation and displacement. Coordinates that leave the
 // frame: overflow 0 clamps to the edge pixels, 1 wraps around (toroid), 2
-// reflects back (mirror).
-vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
+// reflects back (mirror). A variant without the kaleidoscope passes false,
+// and the compiler drops its maths.
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode, bool kaleidoscope) {
     float row = floor(g1.w * (1.0 / 3.0) + (1.0 / 6.0));
     vec2 f = vec2(g1.w - 3.0 * row, row) - 1.0;
     vec2 m = abs(c);
@@ -153,7 +178,8 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
     float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
     a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
+    c = (kaleidoscope && g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y)
+                                                    : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -307,21 +333,42 @@ void keyControls(vec3 keyColour, float threshold, float soft, float amount, int 
 void main() {
     // The block-2 input: geometry, fitted to its own pixels, filters, colour.
     vec2 texel = fbExtra.yz;
-    vec2 inUv = geometry(coords.zw, inGeoA, inGeoB, inGeoC.xy, block2InputGeoOverflow);
-    vec3 source = filtered(block2InputTex, inUv * inFit.xy + inFit.zw, inFit.xy * texel * inGeoC.z, inFilter.x,
-                           inFilter.z);
-    source = ((inColour.w > 0.0) ? 1.0 : 0.0) *
-             adjustColour(source, vec4(inColour.xyz, abs(inColour.w)), block2InputPosterizeSwitch,
+    vec2 inUv = INPUT_GEOMETRY
+                    ? geometry(coords.zw, inGeoA, inGeoB, inGeoC.xy, block2InputGeoOverflow, INPUT_KALEIDOSCOPE)
+                    : coords.xy;
+    inUv = inUv * inFit.xy + inFit.zw;
+#ifndef NO_INPUT_FILTERS
+    vec3 source = filtered(block2InputTex, inUv, inFit.xy * texel * inGeoC.z, inFilter.x, inFilter.z);
+#else
+    vec3 source = texture(block2InputTex, inUv).rgb;
+#endif
+#ifndef NO_INPUT_COLOUR
+    source = adjustColour(source, vec4(inColour.xyz, abs(inColour.w)), block2InputPosterizeSwitch,
                           block2InputHueInvert, block2InputSaturationInvert, block2InputBrightInvert,
                           block2InputRGBInvert, block2InputSolarize);
+#endif
+    source *= (inColour.w > 0.0) ? 1.0 : 0.0;
 
     // The feedback layer: the delayed frame through the fb2 geometry, filters
     // and colour, then the two temporal filters against the previous frame.
-    vec2 fbUv = geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow);
-    vec3 feedback = feedbackColour(filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.z), fbColour0, fbColour1,
-                                   fbColour2, fb2PosterizeSwitch, fb2HueInvert, fb2SaturationInvert, fb2BrightInvert);
+#ifndef NO_FB2
+    vec2 fbUv =
+        FB2_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow, FB2_KALEIDOSCOPE) : coords.xy;
+#ifndef NO_FB2_FILTERS
+    vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.z);
+#else
+    vec3 feedback = texture(tex0, fbUv).rgb;
+#endif
+#ifndef NO_FB2_COLOUR
+    feedback = feedbackColour(feedback, fbColour0, fbColour1, fbColour2, fb2PosterizeSwitch, fb2HueInvert,
+                              fb2SaturationInvert, fb2BrightInvert);
+#endif
+#ifndef NO_FB2_TEMPORAL1
     feedback = temporalFilter(feedback, fb2TemporalFilter, coords.xy, fbFilter.w);
+#endif
+#ifndef NO_FB2_TEMPORAL2
     feedback = temporalFilter(feedback, fb2TemporalFilter, clamp(2.0 * coords.xy - fbUv, 0.0, 1.0), fbExtra.x);
+#endif
 
     vec4 key0, weights;
     vec2 edge;
@@ -329,5 +376,8 @@ void main() {
     float keyDistance;
     vec3 result = keyAndMix(source, feedback, key0, edge, weights, fb2KeyOrder, fb2MixType, fb2MixOverflow,
                             keyDistance);
+#else
+    vec3 result = source;
+#endif
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

@@ -87,6 +87,30 @@ out vec4 outputColor;
 
 const float TAU = 6.28318530718;
 
+// Stages a variant leaves out: the engine compiles it with NO_<stage>
+// defined for each stage whose controls are all at neutral (the stage table
+// in engine/variants/StageTable.cpp). Without any, this is the full program.
+#ifdef NO_BLOCK1_GEOMETRY
+#define BLOCK1_GEOMETRY false
+#else
+#define BLOCK1_GEOMETRY true
+#endif
+#ifdef NO_BLOCK1_KALEIDOSCOPE
+#define BLOCK1_KALEIDOSCOPE false
+#else
+#define BLOCK1_KALEIDOSCOPE true
+#endif
+#ifdef NO_BLOCK2_GEOMETRY
+#define BLOCK2_GEOMETRY false
+#else
+#define BLOCK2_GEOMETRY true
+#endif
+#ifdef NO_BLOCK2_KALEIDOSCOPE
+#define BLOCK2_KALEIDOSCOPE false
+#else
+#define BLOCK2_KALEIDOSCOPE true
+#endif
+
 // Uniforms can hold anything a preset or a mutation leaves behind; the
 // vertex program has bounded what it hands over, the key controls are
 // bounded where they are read, and the written colour is checked last.
@@ -131,8 +155,9 @@ vec2 turnOf(float a) {
 // turn. Then one affine map to frame units (rows g0.xy, g0.zw, offset g1.xy)
 // holding shear, zoom, rotation and displacement. Coordinates that leave the
 // frame: overflow 0 clamps to the edge pixels, 1 wraps around (toroid), 2
-// reflects back (mirror).
-vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
+// reflects back (mirror). A variant without the kaleidoscope passes false,
+// and the compiler drops its maths.
+vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode, bool kaleidoscope) {
     float row = floor(g1.w * (1.0 / 3.0) + (1.0 / 6.0));
     vec2 f = vec2(g1.w - 3.0 * row, row) - 1.0;
     vec2 m = abs(c);
@@ -142,7 +167,8 @@ vec2 geometry(vec2 c, vec4 g0, vec4 g1, vec2 turn, int overflowMode) {
     float a = angleOf(vec2(turn.x * c.x + turn.y * c.y, turn.x * c.y - turn.y * c.x));
     a -= g1.z * floor(a / max(g1.z, 1.0e-30));
     vec2 k = r * turnOf(min(a, g1.z - a));
-    c = (g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y) : c;
+    c = (kaleidoscope && g1.z > 0.0 && r >= 1.0e-4) ? vec2(turn.x * k.x - turn.y * k.y, turn.y * k.x + turn.x * k.y)
+                                                    : c;
     vec2 uv = vec2(dot(g0.xy, c), dot(g0.zw, c)) + g1.xy;
     return (overflowMode == 1) ? fract(uv) : (overflowMode == 2) ? 1.0 - abs(2.0 * fract(0.5 * uv) - 1.0)
                                                                  : clamp(uv, 0.0, 1.0);
@@ -274,14 +300,38 @@ vec3 matrixMixer(vec3 fg, vec3 bg, vec3 red, vec3 green, vec3 blue, int type, in
 
 void main() {
     vec2 texel = vec2(mxRed.w, mxGreen.w);
-    vec2 b1Uv = geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow);
+    vec2 b1Uv = BLOCK1_GEOMETRY
+                    ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE)
+                    : coords.xy;
+#ifndef NO_BLOCK1_FILTERS
     vec3 block1 = filtered(block1Output, b1Uv, texel * b1GeoC.z, b1Filter.x, b1Filter.z);
+#else
+    vec3 block1 = texture(block1Output, b1Uv).rgb;
+#endif
+#ifndef NO_BLOCK1_COLORIZE
     block1 = (block1ColorizeSwitch != 0) ? colorize(block1, b1Filter.w, b1Bands) : block1;
-    vec2 b2Uv = geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow);
-    vec3 block2 = filtered(block2Output, b2Uv, texel * b2GeoC.z, b2Filter.x, b2Filter.z);
-    block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Filter.w, b2Bands) : block2;
+#endif
 
+    // Block 2 matters only to the matrix mixer and the final mix.
+#ifndef NO_BLOCK2
+    vec2 b2Uv = BLOCK2_GEOMETRY
+                    ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE)
+                    : coords.xy;
+#ifndef NO_BLOCK2_FILTERS
+    vec3 block2 = filtered(block2Output, b2Uv, texel * b2GeoC.z, b2Filter.x, b2Filter.z);
+#else
+    vec3 block2 = texture(block2Output, b2Uv).rgb;
+#endif
+#ifndef NO_BLOCK2_COLORIZE
+    block2 = (block2ColorizeSwitch != 0) ? colorize(block2, b2Filter.w, b2Bands) : block2;
+#endif
+
+#ifndef NO_MATRIX
     vec3 result = matrixMixer(block1, block2, mxRed.xyz, mxGreen.xyz, mxBlue.xyz, matrixMixType, matrixMixOverflow);
+#else
+    vec3 result = block1;
+#endif
+#ifndef NO_FINAL_MIX
     vec4 key0, weights;
     vec2 edge;
     keyControls(finalKeyValue, finalKeyThreshold, finalKeySoft, finalMixAmount, finalMixType, key0, edge, weights);
@@ -290,5 +340,9 @@ void main() {
     float keyDistance;
     result = keyAndMix(result, block2, key0, edge, weights, finalKeyOrder, finalMixType, finalMixOverflow,
                        keyDistance);
+#endif
+#else
+    vec3 result = block1;
+#endif
     outputColor = vec4(clamp(finite3(result), 0.0, 1.0), 1.0);
 }

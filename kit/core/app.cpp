@@ -15,6 +15,7 @@
 
 #include "kit/core/log.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/ProgramWorker.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ int ofRunMainLoop() {
     g_registered.clear();
     g_currentWindow = nullptr;
     if (g_glfwStarted) {
+        kit::gl::stopProgramWorkers();
         glfwTerminate();
         g_glfwStarted = false;
     }

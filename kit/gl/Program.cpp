@@ -1,6 +1,8 @@
 #include "kit/gl/Program.h"
 
+#include "kit/core/app.h"
 #include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
 
 namespace kit::gl {
 namespace {
@@ -19,52 +21,146 @@ std::string infoLog(GLuint object, bool isProgram) {
     return info.c_str();  // up to the terminating NUL
 }
 
-GLuint compileStage(GLenum type, const std::string& source, const std::string& label, const char* logModule) {
+GLuint startStage(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        kit::log(OF_LOG_ERROR, logModule,
-                 label + (type == GL_VERTEX_SHADER ? ".vert" : ".frag") + " does not compile: " + infoLog(s, false));
-        glDeleteShader(s);
-        return 0;
-    }
     return s;
+}
+
+// Logs a stage that did not compile; true when it did.
+bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const char* logModule) {
+    GLint ok = 0;
+    glGetShaderiv(stage, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    kit::log(OF_LOG_ERROR, logModule,
+             label + (type == GL_VERTEX_SHADER ? ".vert" : ".frag") + " does not compile: " + infoLog(stage, false));
+    return false;
+}
+
+// Both stages compiled and linked with the kit's bindings, nothing waited
+// for: a link of stages that failed to compile fails too, and the stages'
+// own logs are read once everything is complete.
+void startBuild(const std::string& vertexSource, const std::string& fragmentSource, GLuint& vertex, GLuint& fragment,
+                GLuint& program) {
+    vertex = startStage(GL_VERTEX_SHADER, vertexSource);
+    fragment = startStage(GL_FRAGMENT_SHADER, fragmentSource);
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "texcoord");
+    glBindFragDataLocation(program, 0, "outputColor");
+    glLinkProgram(program);
+}
+
+// The statuses of a started build, logged when it failed; the stages are
+// gone afterwards and the program too unless it linked. Touches nothing but
+// the current context, so a worker thread can run it.
+bool finishBuild(GLuint& vertex, GLuint& fragment, GLuint& program, const std::string& label, const char* logModule) {
+    const bool stages = stageCompiled(vertex, GL_VERTEX_SHADER, label, logModule) &
+                        stageCompiled(fragment, GL_FRAGMENT_SHADER, label, logModule);
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    vertex = fragment = 0;
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (stages && !linked) kit::log(OF_LOG_ERROR, logModule, label + " does not link: " + infoLog(program, true));
+    if (stages && linked) return true;
+    glDeleteProgram(program);
+    program = 0;
+    return false;
+}
+
+bool parallelCompile() {
+    return GLEW_KHR_parallel_shader_compile != 0;
 }
 
 }  // namespace
 
+void allowParallelCompile() {
+    if (parallelCompile()) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+}
+
+ProgramBuild::~ProgramBuild() {
+    cancel();
+}
+
+void ProgramBuild::cancel() {
+    if (ticket_) {
+        GLuint unclaimed = 0;
+        if (worker_->poll(ticket_, unclaimed) == 1 && unclaimed != 0 && kit::gl::haveContext())
+            glDeleteProgram(unclaimed);
+        worker_->drop(ticket_);
+        ticket_.reset();
+    }
+    if (kit::currentContextId() == context_ && kit::gl::haveContext()) {
+        if (vertex_) glDeleteShader(vertex_);
+        if (fragment_) glDeleteShader(fragment_);
+        if (program_) glDeleteProgram(program_);
+    }
+    vertex_ = fragment_ = program_ = 0;
+    state_ = State::Idle;
+}
+
+void ProgramBuild::start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
+                         const char* logModule) {
+    cancel();
+    context_ = kit::currentContextId();
+    label_ = label;
+    logModule_ = logModule;
+    startBuild(vertexSource, fragmentSource, vertex_, fragment_, program_);
+    state_ = State::Building;
+}
+
+void ProgramBuild::start(ProgramWorker& worker, ProgramWorker::Job job) {
+    cancel();
+    context_ = kit::currentContextId();
+    worker_ = &worker;
+    ticket_ = worker.submit(std::move(job));
+    state_ = State::Building;
+}
+
+ProgramBuild::State ProgramBuild::poll() {
+    if (state_ != State::Building) return state_;
+    if (ticket_) {
+        GLuint program = 0;
+        const int done = worker_->poll(ticket_, program);
+        if (done == 0) return state_;
+        ticket_.reset();
+        program_ = program;
+        state_ = program != 0 ? State::Ready : State::Failed;
+        return state_;
+    }
+    if (parallelCompile()) {
+        GLint done = GL_FALSE;
+        glGetProgramiv(program_, GL_COMPLETION_STATUS_KHR, &done);
+        if (done != GL_TRUE) return state_;
+    }
+    state_ = finish() ? State::Ready : State::Failed;
+    return state_;
+}
+
+bool ProgramBuild::finish() {
+    return finishBuild(vertex_, fragment_, program_, label_, logModule_);
+}
+
+GLuint ProgramBuild::take() {
+    if (state_ != State::Ready) return 0;
+    const GLuint p = program_;
+    program_ = 0;
+    state_ = State::Idle;
+    return p;
+}
+
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                     const char* logModule) {
-    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, label, logModule);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, label, logModule);
-    if (vs == 0 || fs == 0) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "position");
-    glBindAttribLocation(p, 1, "texcoord");
-    glBindFragDataLocation(p, 0, "outputColor");
-    glLinkProgram(p);
-    glDetachShader(p, vs);
-    glDetachShader(p, fs);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        kit::log(OF_LOG_ERROR, logModule, label + " does not link: " + infoLog(p, true));
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    GLuint vertex = 0, fragment = 0, program = 0;
+    startBuild(vertexSource, fragmentSource, vertex, fragment, program);
+    return finishBuild(vertex, fragment, program, label, logModule) ? program : 0;
 }
 
 }  // namespace kit::gl

@@ -32,6 +32,8 @@ void ofShader::unload() {
     program_ = 0;
     context_ = 0;
     locations_.clear();
+    vertexSource_.clear();
+    fragmentSource_.clear();
 }
 
 bool ofShader::load(const std::string& nameWithoutExtension) {
@@ -63,7 +65,19 @@ bool ofShader::setupShaderFromSource(const std::string& vertexSource, const std:
     if (p == 0) return false;
     program_ = p;
     context_ = kit::currentContextId();
+    ++loads_;
+    vertexSource_ = vertexSource;
+    fragmentSource_ = fragmentSource;
     return true;
+}
+
+void ofShader::adopt(GLuint program, const std::string& label) {
+    unload();
+    name_ = label;
+    if (program == 0 || !kit::gl::haveContext()) return;
+    program_ = program;
+    context_ = kit::currentContextId();
+    ++loads_;
 }
 
 void ofShader::begin() const {

@@ -56,7 +56,16 @@ public:
     bool load(const std::string& nameWithoutExtension);
     // The same from sources in memory (for programs the code writes itself).
     bool setupShaderFromSource(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label = "program");
+    // Takes over a program linked in the current context (see
+    // kit::gl::ProgramBuild); 0 leaves the shader unloaded.
+    void adopt(GLuint program, const std::string& label);
     bool isLoaded() const { return program_ != 0; }
+    // Counts the programs this object has loaded or adopted, so a holder of
+    // something derived from one can tell it was replaced.
+    unsigned loadCount() const { return loads_; }
+    // The texts the program was last loaded from (empty for an adopted one).
+    const std::string& vertexSource() const { return vertexSource_; }
+    const std::string& fragmentSource() const { return fragmentSource_; }
     void unload();
 
     void begin() const;
@@ -88,5 +97,7 @@ private:
     GLuint program_ = 0;
     std::uint64_t context_ = 0;
     std::string name_;
+    std::string vertexSource_, fragmentSource_;
+    unsigned loads_ = 0;
     mutable std::unordered_map<std::string, GLint, Hash, std::equal_to<>> locations_;
 };

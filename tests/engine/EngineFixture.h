@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ protected:
 
     // One frame as the kit's loop serves it: update, then draw.
     void frame();
+    // Frames until `done` holds (after at least five), for at most 30 s:
+    // program variants are built on the engine's worker thread.
+    template <typename Done>
+    bool framesUntil(Done done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0;; ++i) {
+            frame();
+            if (i >= 5 && done()) return true;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) return false;
+        }
+    }
     // Installs the solid-colour backend and opens input 1 on its red device
     // and input 2 on its green one, through one update.
     void openSolidInputs();

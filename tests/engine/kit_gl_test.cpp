@@ -4,15 +4,21 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "GlTestWindow.h"
 #include "kit/core/log.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/Program.h"
+#include "kit/gl/ProgramWorker.h"
+#include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
-#include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofTexture.h"
 #include "tests/support/TestSupport.h"
 
@@ -239,6 +245,80 @@ TEST_F(KitGl, AProgramThatFailsToLoadIsReportedAndDoesNothing) {
     }
     EXPECT_TRUE(console.contains("missing.vert"));
     EXPECT_TRUE(console.contains("broken.frag does not compile"));
+}
+
+// A build polled once per frame: a good program is handed over linked and
+// draws through the shader that adopts it; a bad one is reported once, however
+// often it is polled, and hands over nothing.
+TEST_F(KitGl, ABuildPolledUntilDoneHandsOverItsProgramOrReportsOnce) {
+    kit::ConsoleCapture console;
+    kit::gl::allowParallelCompile();
+    kit::gl::ProgramBuild good, bad;
+    good.start(kProbeVert, kFrag, "polled", "test");
+    bad.start(kProbeVert, "#version 150\nvoid main() { nope }\n", "polled broken", "test");
+    for (int frame = 0; frame < 1000 && (good.poll() == kit::gl::ProgramBuild::State::Building ||
+                                         bad.poll() == kit::gl::ProgramBuild::State::Building);
+         ++frame) {
+    }
+    for (int again = 0; again < 3; ++again) bad.poll();
+    ASSERT_EQ(good.state(), kit::gl::ProgramBuild::State::Ready);
+    EXPECT_EQ(bad.state(), kit::gl::ProgramBuild::State::Failed);
+    EXPECT_EQ(bad.take(), 0u);
+
+    ofShader shader;
+    const unsigned loads = shader.loadCount();
+    shader.adopt(good.take(), "polled");
+    ASSERT_TRUE(shader.isLoaded());
+    EXPECT_EQ(shader.loadCount(), loads + 1);
+    EXPECT_EQ(good.state(), kit::gl::ProgramBuild::State::Idle);
+    EXPECT_GE(shader.getUniformLocation("tint"), 0);
+    const std::vector<std::string> lines = console.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("polled broken.frag does not compile") != std::string::npos;
+                            }),
+              1);
+}
+
+// The worker builds on its own thread and context: a good program comes
+// back linked and draws in the window's context, a broken one is reported
+// once and comes back as nothing; a stopped worker builds no more.
+TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
+    kit::ConsoleCapture console;
+    kit::gl::ProgramWorker worker;
+    ASSERT_TRUE(worker.start());
+    const std::vector<unsigned char> white(4 * 4 * 4, 255);
+    ofTexture geometry;
+    geometry.loadData(white.data(), 4, 4, GL_RGBA);
+    kit::gl::ProgramBuild good, bad;
+    good.start(worker, {kProbeVert, kFrag, "worker probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}});
+    bad.start(worker, {kProbeVert, "#version 150\nvoid main() { nope }\n", "worker broken", "test", {}, {}});
+    const auto start = std::chrono::steady_clock::now();
+    while ((good.poll() == kit::gl::ProgramBuild::State::Building ||
+            bad.poll() == kit::gl::ProgramBuild::State::Building) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(good.state(), kit::gl::ProgramBuild::State::Ready);
+    EXPECT_EQ(bad.state(), kit::gl::ProgramBuild::State::Failed);
+    EXPECT_TRUE(console.contains("worker broken.frag does not compile"));
+
+    ofShader shader;
+    shader.adopt(good.take(), "worker probe");
+    ofFbo fbo;
+    fbo.allocate(4, 4);
+    fbo.begin();
+    shader.begin();
+    shader.setUniform3f("tint", 0.0f, 0.0f, 1.0f);
+    shader.setUniformTexture("other", ofTexture{}, 3);
+    geometry.draw(0, 0);
+    shader.end();
+    fbo.end();
+    const auto p = pixelAt(readBack(fbo), 4, 1, 1);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_EQ(p.b, 255);
+
+    worker.stop();
+    EXPECT_FALSE(worker.running());
 }
 
 TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {

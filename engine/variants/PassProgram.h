@@ -1,0 +1,107 @@
+#pragma once
+// One pass's program: the full program, always ready, and a small cache of
+// variants built from the same source without the stages the controls leave
+// at neutral (engine/variants/StageTable.h).
+//
+// A variant is built on the engine's program worker (kit/gl/ProgramWorker.h),
+// which also makes its first draw with this pass's textures, and used only
+// once the worker hands it over; until then, or when it fails, the full
+// program (or a cached variant holding more stages) draws. Without a worker
+// the variant is built here, through the driver's parallel compile where
+// there is one.
+//
+// The pass protocol holds across a switch: GL keeps uniforms per program, so
+// every uniform set through this object is kept (its latest value), and a
+// program that is about to draw without having received the previous
+// frame's values gets them first. The draw of frame N therefore runs with
+// the values of frame N - 1 on whichever program is bound.
+//
+// Uniform names must outlive the object (the engine's names are literals and
+// the evaluation's fixed table). After the first frames nothing here
+// allocates per frame.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/variants/StageTable.h"
+#include "kit/gl/Program.h"
+#include "kit/gl/ofShader.h"
+
+class ofTexture;
+
+class PassProgram {
+public:
+    static constexpr int kCacheSize = 8;
+
+    // `worker` (may be null or not running) builds the variants off the frame
+    // loop; without it they are built here.
+    PassProgram(int pass, ofShader& full, const char* label, kit::gl::ProgramWorker* worker);
+    PassProgram(const PassProgram&) = delete;
+    PassProgram& operator=(const PassProgram&) = delete;
+
+    // Begins the program for this frame's draw, which runs with the previous
+    // frame's uniforms and so needs the previous frame's key; starts building
+    // the variant for `key`, this frame's key, when there is none yet.
+    void begin(StageMask key);
+    void end();
+
+    void setUniform1f(std::string_view name, float v);
+    void setUniform2f(std::string_view name, float x, float y);
+    void setUniform3f(std::string_view name, float x, float y, float z);
+    void setUniform4f(std::string_view name, float x, float y, float z, float w);
+    void setUniform1i(std::string_view name, int v);
+    void setUniformTexture(std::string_view name, const ofTexture& texture, int unit);
+
+    // The key of the program the last begin bound (the full key for the
+    // full program).
+    StageMask boundKey() const { return boundKey_; }
+    // Whether the variant for `key` is built and waiting in the cache.
+    bool hasVariant(StageMask key) const;
+    // Off: the full program draws whatever the key (variants stay cached).
+    bool useVariants = true;
+
+private:
+    enum class Kind : std::uint8_t { F1, F2, F3, F4, I1, Texture };
+    struct Uniform {
+        std::string_view name;
+        Kind kind;
+        float v[4];
+        int i;
+        GLuint texture;  // for Kind::Texture: what the unit i was given
+    };
+    struct Variant {
+        StageMask key = 0;
+        std::uint64_t lastUsed = 0;
+        ofShader shader;
+    };
+
+    Uniform& record(std::string_view name, Kind kind);
+    void replayInto(const ofShader& shader) const;
+    void forgetVariantsIfSourceChanged();
+    void collectFinishedBuild();
+    void startWantedBuild();
+    Variant* find(StageMask key);
+    const ofShader& choose(StageMask needed, StageMask next, StageMask& chosenKey);
+
+    int pass_;
+    ofShader& full_;
+    std::string label_;
+    unsigned fullLoads_ = 0;  // the full program the variants were built from
+    Variant variants_[kCacheSize];
+    std::uint64_t clock_ = 0;
+    kit::gl::ProgramWorker* worker_;
+    kit::gl::ProgramBuild build_;
+    StageMask buildKey_ = 0;
+    bool buildWanted_ = false;
+    bool variantsFailed_ = false;
+
+    std::vector<Uniform> uniforms_;
+    std::size_t cursor_ = 0;
+    const ofShader* bound_;
+    StageMask boundKey_;
+    StageMask previousKey_;
+    // The program that last received the uniforms, by object and GL name.
+    const ofShader* fed_ = nullptr;
+    GLuint fedProgram_ = 0;
+};

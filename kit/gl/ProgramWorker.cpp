@@ -1,0 +1,176 @@
+#include "kit/gl/ProgramWorker.h"
+
+#include <GLFW/glfw3.h>
+
+#include <vector>
+
+#include "kit/gl/Program.h"
+
+namespace kit::gl {
+namespace {
+
+// The running workers, so the main loop can stop them while GLFW lives.
+std::mutex g_workersMutex;
+std::vector<ProgramWorker*> g_workers;
+
+}  // namespace
+
+void stopProgramWorkers() {
+    std::vector<ProgramWorker*> workers;
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        workers = g_workers;
+    }
+    for (ProgramWorker* w : workers) w->stop();
+}
+
+ProgramWorker::~ProgramWorker() { stop(); }
+
+void ProgramWorker::stop() {
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        std::erase(g_workers, this);
+    }
+    if (thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    if (window_ != nullptr) glfwDestroyWindow(window_);
+    window_ = nullptr;
+}
+
+bool ProgramWorker::start() {
+    if (running()) return true;
+    GLFWwindow* sharing = glfwGetCurrentContext();
+    if (sharing == nullptr) return false;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window_ = glfwCreateWindow(1, 1, "program worker", nullptr, sharing);
+    glfwDefaultWindowHints();
+    glfwMakeContextCurrent(sharing);
+    if (window_ == nullptr) return false;
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    g_workers.push_back(this);
+    return true;
+}
+
+std::shared_ptr<ProgramWorker::Ticket> ProgramWorker::submit(Job job) {
+    auto ticket = std::make_shared<Ticket>();
+    ticket->job = std::move(job);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(ticket);
+    }
+    wake_.notify_one();
+    return ticket;
+}
+
+int ProgramWorker::poll(const std::shared_ptr<Ticket>& ticket, GLuint& program) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ticket->state == 1) {
+        program = ticket->program;
+        ticket->program = 0;
+    }
+    return ticket->state;
+}
+
+void ProgramWorker::drop(const std::shared_ptr<Ticket>& ticket) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ticket->state == 0) ticket->state = 3;
+    // A ready program not taken is the caller's to delete; it is deleted
+    // here only while still the worker's.
+}
+
+void ProgramWorker::run() {
+    glfwMakeContextCurrent(window_);
+    // The same quad layout as the kit's texture draws: position (vec4) and
+    // texcoord (vec2) interleaved, so the vertex stage's code matches too.
+    const float quad[24] = {-1, -1, 0, 1, 0, 1, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &quad_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    glGenTextures(1, &target_);
+    glBindTexture(GL_TEXTURE_2D, target_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+    glViewport(0, 0, 8, 8);
+
+    for (;;) {
+        std::shared_ptr<Ticket> ticket;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) break;
+            ticket = queue_.front();
+            queue_.pop_front();
+            if (ticket->state == 3) continue;
+        }
+        build(*ticket);
+    }
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& ticket : queue_)
+        if (ticket->program != 0) glDeleteProgram(ticket->program);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &target_);
+    glDeleteBuffers(1, &quad_);
+    glDeleteVertexArrays(1, &vao_);
+    glFinish();
+    glfwMakeContextCurrent(nullptr);
+}
+
+void ProgramWorker::build(Ticket& ticket) {
+    const Job& job = ticket.job;
+    GLuint program = buildProgram(job.vertexSource, job.fragmentSource, job.label, job.logModule.c_str());
+    if (program != 0) {
+        glUseProgram(program);
+        for (const auto& [name, unit] : job.samplers) {
+            const GLint loc = glGetUniformLocation(program, name.c_str());
+            if (loc >= 0) glUniform1i(loc, unit);
+        }
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const GLint mvp = glGetUniformLocation(program, "modelViewProjectionMatrix");
+        if (mvp >= 0) glUniformMatrix4fv(mvp, 1, GL_FALSE, identity);
+        for (const auto& [unit, texture] : job.textures) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            glBindTexture(GL_TEXTURE_2D, glIsTexture(texture) ? texture : 0);
+        }
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        // Nothing of the window's stays bound here once the draw is done.
+        for (const auto& [unit, texture] : job.textures) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(0);
+        glFinish();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ticket.state == 3) {
+        if (program != 0) glDeleteProgram(program);
+        return;
+    }
+    ticket.program = program;
+    ticket.state = program != 0 ? 1 : 2;
+}
+
+}  // namespace kit::gl

@@ -1,0 +1,237 @@
+// Program variants inside the running engine: a variant draws the same
+// pixels as the full program in every state it is chosen for, a pass that
+// switches programs still draws with the previous frame's uniforms, and a
+// variant that does not build leaves the full program drawing.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "app/GroupTable.h"
+#include "engine/variants/StageTable.h"
+#include "kit/core/log.h"
+#include "storage/PresetDocument.h"
+
+namespace {
+
+using enginetest::Rgba;
+
+struct State {
+    std::string name;
+    std::function<void(GuiApp&)> set;
+};
+void PrintTo(const State& state, std::ostream* os) {
+    *os << state.name;
+}
+
+// Turns one stage on in the simplest way its table row allows.
+void switchOn(GuiApp& gui, const Stage& stage) {
+    if (stage.switches[0] != nullptr) {
+        gui.*stage.switches[0] = true;
+        return;
+    }
+    const Knobs& k = stage.knobs[0];
+    for (int e = 0; e < 16; ++e)
+        if (k.elements & (1u << e)) {
+            gui.group(k.group).values[e] = 0.25f;
+            return;
+        }
+}
+
+void firstLight(GuiApp& gui) {
+    const std::filesystem::path folder = std::filesystem::path(SYNTH_DATA_DIR) / "presets" / "factory";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("slot_1_", 0) == 0) {
+            std::ifstream in(entry.path());
+            storage::ApplyReport report;
+            storage::applyPresetDocument(gui, nlohmann::json::parse(in), report);
+            return;
+        }
+    ADD_FAILURE() << "no factory slot 1 preset";
+}
+
+std::vector<State> states() {
+    std::vector<State> list = {{"neutral", [](GuiApp&) {}}};
+    for (int p = 0; p < kProgramCount; ++p) {
+        const auto stages = programStages(p);
+        for (const Stage& stage : stages)
+            list.push_back({std::string(stage.leaveOut + 3), [p, &stage](GuiApp& gui) {
+                                if (stage.parent >= 0) switchOn(gui, programStages(p)[stage.parent]);
+                                switchOn(gui, stage);
+                            }});
+    }
+    list.push_back({"firstLight", firstLight});
+    list.push_back({"tunnel", [](GuiApp& gui) {
+                        for (ParameterGroup* g : {&gui.fb1MixAndKey, &gui.fb2MixAndKey}) g->values[0] = 0.45f;
+                        for (ParameterGroup* g : {&gui.fb1Geo1, &gui.fb2Geo1}) {
+                            g->values[2] = 0.04f;
+                            g->values[3] = 0.01f;
+                        }
+                        for (ParameterGroup* g : {&gui.fb1Color1, &gui.fb2Color1}) g->values[0] = 0.02f;
+                        gui.finalMixAndKey.values[0] = 0.25f;
+                    }});
+    list.push_back({"everythingOn", [](GuiApp& gui) {
+                        for (int g = 0; g < kGroupCount; ++g)
+                            for (int k = 0; k < 16; ++k) gui.group(g).values[k] = 0.3f - 0.04f * static_cast<float>(k);
+                        gui.block1ColorizeSwitch = gui.block2ColorizeSwitch = true;
+                        gui.ch1Solarize = gui.fb2HueInvert = true;
+                    }});
+    return list;
+}
+
+class VariantPixels : public enginetest::EngineFixture, public ::testing::WithParamInterface<State> {
+protected:
+    void SetUp() override {
+        realShaders = true;
+        EngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        openSolidInputs();
+        // The inputs are solid; the overlays drawn while the state settles
+        // give both feedback loops edges for the filters.
+        gui->ch1Source = 0;
+        gui->ch2Source = 1;
+        gui->block2InputSource = 0;
+        gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = true;
+        gui->b2Septagram = gui->b2Hypercube = true;
+    }
+
+    PassProgram& program(int p) { return p == 0 ? app->pass1Program : p == 1 ? app->pass2Program : app->pass3Program; }
+    const ofFbo& block(int p) { return p == 0 ? app->block1Fbo : p == 1 ? app->block2Fbo : app->block3Fbo; }
+    void render(int p) {
+        if (p == 0) app->renderPass1();
+        if (p == 1) app->renderPass2();
+        if (p == 2) app->renderPass3();
+    }
+    bool variantsBound() {
+        for (int p = 0; p < kProgramCount; ++p)
+            if (program(p).boundKey() != app->variantKeys[p]) return false;
+        return true;
+    }
+};
+
+// The pass drawn twice with the frame's uniforms: once by the variant the
+// engine chose, once by the full program; within one 8-bit step.
+TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
+    GetParam().set(*gui);
+    ASSERT_TRUE(framesUntil([&] { return variantsBound(); }));
+    // Overlays move each time they are drawn: none while comparing.
+    gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = gui->b1Hypercube = false;
+    gui->b2Septagram = gui->b2DancingLine = gui->b2LissajousBall = gui->b2Hypercube = false;
+    app->evaluation.evaluate(*gui);
+    app->updateVariantKeys();
+    for (int p = 0; p < kProgramCount; ++p) {
+        SCOPED_TRACE("pass " + std::to_string(p + 1));
+        render(p);
+        render(p);
+        ASSERT_EQ(program(p).boundKey(), app->variantKeys[p]);
+        const std::vector<unsigned char> variant = read(block(p));
+        program(p).useVariants = false;
+        render(p);
+        program(p).useVariants = true;
+        ASSERT_EQ(program(p).boundKey(), fullKey(p));
+        const std::vector<unsigned char> full = read(block(p));
+        ASSERT_EQ(variant.size(), full.size());
+        int differing = 0, lit = 0;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            if (variant[i] > full[i] + 1 || full[i] > variant[i] + 1) ++differing;
+            if (i % 4 != 3 && full[i] > 8) ++lit;
+        }
+        EXPECT_EQ(differing, 0);
+        if (p == 0) {
+            EXPECT_GT(lit, 0) << "nothing to compare";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, VariantPixels, ::testing::ValuesIn(states()),
+                         [](const ::testing::TestParamInfo<State>& info) { return info.param.name; });
+
+// Pass 1 probe that shows which program drew it: red is the feedback mix
+// amount the draw ran with, green is 1 in the variant without channel 2.
+const char* kSwitchProbe = R"(#version 150
+uniform sampler2D tex0;
+uniform float fb1MixAmount;
+uniform float ch2MixAmount;
+in vec2 uv;
+out vec4 outputColor;
+void main() {
+#ifdef NO_CH2
+    float variant = 1.0;
+#else
+    float variant = 0.0 * ch2MixAmount;
+#endif
+    outputColor = vec4(fb1MixAmount * 0.5, variant, 0.0, 1.0);
+}
+)";
+
+class VariantSwitch : public enginetest::EngineFixture {};
+
+// Channel 2 mixed in and out every third frame while the feedback amount
+// changes every frame: each draw shows the amount of the frame before,
+// whichever program drew it, and the programs really alternate.
+TEST_F(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
+    ASSERT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, kSwitchProbe, "switch probe"));
+    kit::ConsoleCapture console;
+    // Both keys' variants built first (the feedback is mixed in throughout).
+    gui->fb1MixAndKey.values[0] = 0.5f;
+    gui->ch2MixAndKey.values[0] = 0.5f;
+    app->updateVariantKeys();
+    const StageMask withCh2 = app->variantKeys[0];
+    gui->ch2MixAndKey.values[0] = 0.0f;
+    app->updateVariantKeys();
+    const StageMask withoutCh2 = app->variantKeys[0];
+    int n = 0;
+    ASSERT_TRUE(framesUntil([&] {
+        gui->ch2MixAndKey.values[0] = (++n / 3) % 2 ? 0.5f : 0.0f;
+        return app->pass1Program.hasVariant(withCh2) && app->pass1Program.hasVariant(withoutCh2);
+    }));
+    std::vector<float> amounts;
+    std::vector<Rgba> drawn;
+    for (int i = 0; i < 24; ++i) {
+        const float amount = 0.1f * static_cast<float>(i % 9 + 1);
+        gui->fb1MixAndKey.values[0] = amount;  // fb1MixAmount = 2 amount
+        gui->ch2MixAndKey.values[0] = (i / 3) % 2 ? 0.5f : 0.0f;
+        frame();
+        amounts.push_back(amount);
+        drawn.push_back(lastStoredCentre(1));
+    }
+    int switches = 0;
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_NEAR(drawn[i].r, amounts[i - 1] * 255.0f, 1.5f);
+        // The program matches the key of the uniforms it draws with.
+        const bool previousWithoutCh2 = ((i - 1) / 3) % 2 == 0;
+        EXPECT_EQ(drawn[i].g > 128, previousWithoutCh2);
+        if ((drawn[i].g > 128) != (drawn[i - 1].g > 128)) ++switches;
+    }
+    EXPECT_GE(switches, 6);
+    EXPECT_EQ(console.text(), "");
+}
+
+// A guard that breaks only the variants: the full program keeps drawing and
+// the failure is reported once, however many frames ask for the variant.
+TEST_F(VariantSwitch, AVariantThatDoesNotBuildIsReportedOnceAndTheFullProgramDraws) {
+    std::string broken = kSwitchProbe;
+    broken.replace(broken.find("    float variant = 1.0;"), 24, "    float variant = 1.0 +;");
+    ASSERT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, broken, "switch probe"));
+    kit::ConsoleCapture console;
+    gui->fb1MixAndKey.values[0] = 0.5f;
+    EXPECT_TRUE(framesUntil([&] { return console.contains("full program stays in use"); }));
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(app->pass1Program.boundKey(), fullKey(0));
+    EXPECT_NEAR(lastStoredCentre(1).r, 127.5, 1.5);
+    int reports = 0;
+    for (const std::string& line : console.lines())
+        if (line.find("full program stays in use") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(console.contains("shader1 variant.frag does not compile")) << console.text();
+}
+
+}  // namespace
