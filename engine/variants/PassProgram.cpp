@@ -32,14 +32,10 @@ void PassProgram::forgetVariantsIfSourceChanged() {
     fedProgram_ = 0;
 }
 
-bool PassProgram::hasVariant(StageMask key) const {
-    for (const Variant& v : variants_)
-        if (v.shader.isLoaded() && v.key == key) return true;
-    return false;
-}
+bool PassProgram::hasVariant(StageMask key) const { return find(key) != nullptr; }
 
-PassProgram::Variant* PassProgram::find(StageMask key) {
-    for (Variant& v : variants_)
+const PassProgram::Variant* PassProgram::find(StageMask key) const {
+    for (const Variant& v : variants_)
         if (v.shader.isLoaded() && v.key == key) return &v;
     return nullptr;
 }

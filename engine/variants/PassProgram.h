@@ -81,7 +81,7 @@ private:
     void forgetVariantsIfSourceChanged();
     void collectFinishedBuild();
     void startWantedBuild();
-    Variant* find(StageMask key);
+    const Variant* find(StageMask key) const;
     const ofShader& choose(StageMask needed, StageMask next, StageMask& chosenKey);
 
     int pass_;

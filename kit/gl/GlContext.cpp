@@ -157,6 +157,13 @@ int maxTextureSize() {
     return r->maxTextureSize;
 }
 
+void pointQuadAttributes() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+}
+
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h) {
     ContextResources* r = current();
     if (r == nullptr || texture == 0 || !ensureQuad(*r)) return;
@@ -171,10 +178,7 @@ void drawTexturedQuad(GLuint texture, float x, float y, float w, float h) {
     };
     glBindBuffer(GL_ARRAY_BUFFER, r->quadBuffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(v), v);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+    pointQuadAttributes();
 
     const glm::mat4 mvp = kit::currentProjection() * kit::currentModelView();
     glActiveTexture(GL_TEXTURE0);

@@ -44,6 +44,11 @@ GLuint blackTexture();
 // the current colour.
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h);
 
+// The layout of that quad's vertices in the bound array buffer: position
+// (vec4, attribute 0) and texcoord (vec2, attribute 1) interleaved. A program
+// drawn once elsewhere to prepare its machine code must be fed the same way.
+void pointQuadAttributes();
+
 // Logs any GL errors pending in the current context, naming `where`, and
 // returns how many there were.
 int reportErrors(const char* where);

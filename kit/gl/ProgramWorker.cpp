@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "kit/gl/GlContext.h"
 #include "kit/gl/Program.h"
 
 namespace kit::gl {
@@ -93,19 +94,15 @@ void ProgramWorker::drop(const std::shared_ptr<Ticket>& ticket) {
 
 void ProgramWorker::run() {
     glfwMakeContextCurrent(window_);
-    // The same quad layout as the kit's texture draws: position (vec4) and
-    // texcoord (vec2) interleaved, so the vertex stage's code matches too.
+    // The same quad layout as the kit's texture draws, so the vertex stage's
+    // code matches too.
     const float quad[24] = {-1, -1, 0, 1, 0, 1, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &quad_);
     glBindBuffer(GL_ARRAY_BUFFER, quad_);
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    pointQuadAttributes();
     glGenTextures(1, &target_);
     glBindTexture(GL_TEXTURE_2D, target_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -127,9 +124,6 @@ void ProgramWorker::run() {
         build(*ticket);
     }
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& ticket : queue_)
-        if (ticket->program != 0) glDeleteProgram(ticket->program);
     glDeleteFramebuffers(1, &framebuffer_);
     glDeleteTextures(1, &target_);
     glDeleteBuffers(1, &quad_);

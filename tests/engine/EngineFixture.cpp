@@ -150,6 +150,7 @@ void EngineFixture::SetUp() {
     gui->processingSizeChangeRequest = false;
     while (glGetError() != GL_NO_ERROR) {
     }
+    if (solidInputs) openSolidInputs();
 }
 
 void EngineFixture::TearDown() {

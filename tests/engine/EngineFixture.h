@@ -67,6 +67,8 @@ protected:
 
     // The repository's three programs instead of the probes.
     bool realShaders = false;
+    // SetUp ends by opening the solid-colour inputs (openSolidInputs).
+    bool solidInputs = false;
     int width = 64, height = 36;
     std::unique_ptr<testsupport::TempDataRoot> root;
     std::shared_ptr<GuiApp> gui;

@@ -19,9 +19,8 @@ class Pipeline : public EngineFixture {
 protected:
     void SetUp() override {
         realShaders = true;
+        solidInputs = true;
         EngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        openSolidInputs();
     }
 
     static void expectNear(const Rgba& p, int r, int g, int b) {

@@ -8,9 +8,9 @@ namespace {
 class Sources : public EngineFixture {
 protected:
     void SetUp() override {
+        solidInputs = true;
         EngineFixture::SetUp();
         if (IsSkipped()) return;
-        openSolidInputs();
         ASSERT_TRUE(app->input1Grabber.isInitialized());
         ASSERT_TRUE(app->input2Grabber.isInitialized());
     }

@@ -90,9 +90,9 @@ class VariantPixels : public enginetest::EngineFixture, public ::testing::WithPa
 protected:
     void SetUp() override {
         realShaders = true;
+        solidInputs = true;
         EngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        openSolidInputs();
         // The inputs are solid; the overlays drawn while the state settles
         // give both feedback loops edges for the filters.
         gui->ch1Source = 0;
