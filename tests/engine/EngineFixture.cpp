@@ -96,6 +96,16 @@ public:
 
 }  // namespace
 
+PixelComparison compareWithinOneStep(const std::vector<unsigned char>& picture,
+                                     const std::vector<unsigned char>& reference, int litAbove) {
+    PixelComparison c;
+    for (std::size_t i = 0; i < reference.size() && i < picture.size(); ++i) {
+        if (picture[i] > reference[i] + 1 || reference[i] > picture[i] + 1) ++c.differing;
+        if (i % 4 != 3 && reference[i] > litAbove) ++c.lit;
+    }
+    return c;
+}
+
 void installSolidCaptureBackend() { kit::setCaptureBackend(std::make_shared<SolidBackend>()); }
 void removeCaptureBackend() { kit::setCaptureBackend(nullptr); }
 

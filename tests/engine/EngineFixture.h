@@ -32,6 +32,16 @@ extern const char* kProbe2Frag;
 // Pass 3 probe: (block1Output.r, block2Output.r, center.x / 255).
 extern const char* kProbe3Frag;
 
+// Two read-backs of the same size compared: bytes more than one 8-bit step
+// apart, and colour bytes of `reference` above `litAbove` (so a comparison of
+// two black pictures shows).
+struct PixelComparison {
+    int differing = 0;
+    int lit = 0;
+};
+PixelComparison compareWithinOneStep(const std::vector<unsigned char>& picture,
+                                     const std::vector<unsigned char>& reference, int litAbove);
+
 // A capture backend whose device 0 shows solid red (32 x 24) and device 1
 // solid green (16 x 16).
 void installSolidCaptureBackend();

@@ -83,11 +83,7 @@ TEST_F(RealShaders, NeutralChainCarriesBlockOneToBlockThree) {
     app->drawOutputLayout();
     app->storeFramesInRings();
     ASSERT_EQ(b1.size(), b3.size());
-    int differing = 0, lit = 0;
-    for (std::size_t i = 0; i < b1.size(); ++i) {
-        if (b1[i] > b3[i] + 1 || b3[i] > b1[i] + 1) ++differing;
-        if (i % 4 != 3 && b1[i] > 60) ++lit;
-    }
+    const auto [differing, lit] = enginetest::compareWithinOneStep(b3, b1, 60);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(lit, 0);
     EXPECT_LT(lit, width * height * 3 / 2);

@@ -138,11 +138,7 @@ TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
         ASSERT_EQ(program(p).boundKey(), fullKey(p));
         const std::vector<unsigned char> full = read(block(p));
         ASSERT_EQ(variant.size(), full.size());
-        int differing = 0, lit = 0;
-        for (std::size_t i = 0; i < full.size(); ++i) {
-            if (variant[i] > full[i] + 1 || full[i] > variant[i] + 1) ++differing;
-            if (i % 4 != 3 && full[i] > 8) ++lit;
-        }
+        const auto [differing, lit] = enginetest::compareWithinOneStep(variant, full, 8);
         EXPECT_EQ(differing, 0);
         if (p == 0) {
             EXPECT_GT(lit, 0) << "nothing to compare";
