@@ -9,6 +9,7 @@
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -116,20 +117,18 @@ TEST(SaveJson, AFileTheUserMayNotWriteIsNotReplaced) {
     testsupport::TempDataRoot root;
     root.write("locked.json", "kept");
     fs::permissions(root.path() / "locked.json", fs::perms::owner_read | fs::perms::group_read);
-    kit::ConsoleCapture console;
-    const bool saved = ofSaveJson("locked.json", nlohmann::json(1));
-    if (::geteuid() == 0) {
-        // The superuser may write any file: it is replaced, and keeps its mode.
-        EXPECT_TRUE(saved);
-        EXPECT_EQ(root.read("locked.json"), "1");
-    } else {
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(root.read("locked.json"), "kept");
-        ASSERT_EQ(console.lines().size(), 1u) << console.text();
-        EXPECT_TRUE(console.contains("Error saving json to locked.json")) << console.text();
-    }
-    EXPECT_EQ(modeOf(root.path() / "locked.json"), 0440);
-    EXPECT_EQ(entriesIn(root.path()), 1);
+    // The superuser may write any file: the check runs as an ordinary user.
+    testsupport::runUnprivileged(
+        [&] {
+            kit::ConsoleCapture console;
+            EXPECT_FALSE(ofSaveJson("locked.json", nlohmann::json(1)));
+            EXPECT_EQ(root.read("locked.json"), "kept");
+            ASSERT_EQ(console.lines().size(), 1u) << console.text();
+            EXPECT_TRUE(console.contains("Error saving json to locked.json")) << console.text();
+            EXPECT_EQ(modeOf(root.path() / "locked.json"), 0440);
+            EXPECT_EQ(entriesIn(root.path()), 1);
+        },
+        {root.path()});
 }
 
 TEST(SaveJson, EveryNameTheSystemCanHoldCanBeSaved) {
