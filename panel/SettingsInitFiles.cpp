@@ -1,7 +1,7 @@
 // The start-up settings dialogs of the settings tab: save (with an optional
 // new name and the default mark) and load. Every save first copies the chosen
-// file to its backup; a confirmed rename removes the chosen file only once
-// the new one is written.
+// file to its backup (a save whose backup fails changes nothing); a confirmed
+// rename removes the chosen file only once the new one is written.
 #include <imgui.h>
 
 #include <string>
@@ -58,8 +58,11 @@ void confirmSaveModal(GuiApp& app) {
     const std::string target = app.initRenameConfirmed ? std::string(newInitNameBuffer) : oldName;
     plainText("save " + entryAt(app.initSettingNames, saveInitChoice) + " as " + target);
     if (dialogButton("ok")) {
-        app.saveInitSettingsFromDialog(oldName, target, app.setAsDefault, app.initRenameConfirmed);
-        app.initRenameConfirmed = false;
+        const storage::DialogSave result =
+            storage::saveInitSettingsFromDialog(app, oldName, target, app.setAsDefault, app.initRenameConfirmed);
+        // A save stopped before its backup changed nothing, the confirmed
+        // rename included: pressing "ok" again retries the same save.
+        if (result != storage::DialogSave::NotBackedUp) app.initRenameConfirmed = false;
         // The refreshed list may hold another file at the chosen entry.
         takeMarkOfChosenFile(app);
         ImGui::CloseCurrentPopup();

@@ -1,10 +1,14 @@
 // Start-up settings files under "initFiles": the listing, the writer with the
 // default mark, the loader and the choice of the file applied at launch.
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/GuiApp.h"
+#include "kit/core/datapath.h"
 #include "kit/core/log.h"
+#include "kit/files/FileAccess.h"
 #include "kit/files/NaturalSort.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
@@ -21,6 +25,19 @@ std::string initPath(const std::string& name) { return "initFiles/" + name + ".j
 bool isMarked(const nlohmann::json& document) {
     const nlohmann::json* mark = kit::jsonMember(document, kLoadOnDefault);
     return mark != nullptr && mark->is_boolean() && mark->get<bool>();
+}
+
+// Copies a settings file to its backup without a console line of its own:
+// the caller says in one line why the save did not happen.
+bool backUp(const std::string& source, const std::string& backup, std::string& error) {
+    std::ifstream in(ofToDataPath(source), std::ios::binary);
+    std::string contents;
+    if (in.is_open()) contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+        error = "cannot read " + source;
+        return false;
+    }
+    return kit::writeFileAtomically(ofToDataPath(backup), contents, error);
 }
 
 // The entry the next launch applies: the first listed file that carries the
@@ -46,13 +63,20 @@ void GuiApp::indexInitFiles() {
     dir.listDir();
     dir.sort();
     const std::size_t limit = initSettingNames.size();
+    std::size_t listed = 0;
     for (std::size_t i = 0; i < dir.size(); ++i) {
         const std::string path = dir.getPath(i);
         const std::string fileName = dir.getName(i);
         kit::log(OF_LOG_NOTICE, path, "");
-        if (i < limit) {
-            const std::string name(kit::baseNameOf(fileName));
-            initSettingNames[i] = name;
+        const std::string name(kit::baseNameOf(fileName));
+        // No writer accepts such a name, so listing it would offer a file
+        // that can be neither saved nor backed up.
+        if (const std::string problem = storage::settingsNameProblem(name); !problem.empty()) {
+            kit::consoleLine(path + " is not listed: " + problem);
+            continue;
+        }
+        if (listed < limit) {
+            initSettingNames[listed++] = name;
             kit::consoleLine("successfully loaded init " + fileName + " into buffer");
             kit::consoleLine("successfully removed directory name and .json from " + name);
             kit::consoleLine("successfully converted " + path + " into c_string");
@@ -128,15 +152,37 @@ void GuiApp::loadDefaultInitSettings() {
     loadPresetSlot(currentPresetDirectoryIndex, currentPresetIndex);
 }
 
-bool GuiApp::saveInitSettingsFromDialog(const std::string& oldName, const std::string& targetName,
-                                        bool loadOnDefault, bool renameConfirmed) {
-    ofFile::copyFromTo(initPath(oldName), initSettingsBackupPath(oldName), true, true);
-    bool saved = saveInitSettings(targetName, loadOnDefault);
-    if (saved && renameConfirmed && targetName != oldName) ofFile::removeFile(initPath(oldName));
-    indexInitFiles();
+storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::string& oldName,
+                                                       const std::string& targetName, bool loadOnDefault,
+                                                       bool renameConfirmed) {
+    const std::string oldPath = initPath(oldName);
+    const std::string backupPath = GuiApp::initSettingsBackupPath(oldName);
+    if (!ofFile(oldPath).isFile()) {
+        // Nothing to back up (a placeholder entry): the kit reports the
+        // missing source and the save goes on.
+        ofFile::copyFromTo(oldPath, backupPath, true, true);
+    } else if (std::string error; !backUp(oldPath, backupPath, error)) {
+        kit::consoleLine("start-up settings not saved, nothing changed: the backup of " + oldPath + " to " +
+                         backupPath + " failed (" + error + ")");
+        return DialogSave::NotBackedUp;
+    }
+    const bool saved = gui.saveInitSettings(targetName, loadOnDefault);
+    if (saved && renameConfirmed && targetName != oldName) {
+        if (kit::isWriteProtectedFile(oldPath))
+            kit::consoleLine("kept " + oldPath + ": the user may not write it, so it is not deleted");
+        else
+            ofFile::removeFile(oldPath);
+    }
+    gui.indexInitFiles();
     // Whatever the save did to the marks (an unticked save of the default
     // file, a rename, a file beyond the eighth), the panel names the file the
     // next launch applies.
-    defaultInitName = launchDefaultName(initSettingNames);
-    return saved;
+    gui.defaultInitName = launchDefaultName(gui.initSettingNames);
+    return saved ? DialogSave::Saved : DialogSave::NotSaved;
+}
+
+bool GuiApp::saveInitSettingsFromDialog(const std::string& oldName, const std::string& targetName,
+                                        bool loadOnDefault, bool renameConfirmed) {
+    return storage::saveInitSettingsFromDialog(*this, oldName, targetName, loadOnDefault, renameConfirmed) ==
+           storage::DialogSave::Saved;
 }

@@ -143,7 +143,16 @@ std::string presetNameProblem(std::string_view name, int slotIndex) {
     return fileNameProblem(name, 6 + std::to_string(slotIndex).size() + kJsonExtension.size());
 }
 
-std::string settingsNameProblem(std::string_view name) { return fileNameProblem(name, kJsonExtension.size()); }
+std::string settingsNameProblem(std::string_view name) {
+    if (std::string problem = fileNameProblem(name, kJsonExtension.size()); !problem.empty()) return problem;
+    // The save dialog backs a file up as name + "backup.json" before every
+    // save; a name whose backup could not exist could never be saved safely.
+    constexpr std::string_view backupSuffix = "backup.json";
+    if (name.size() > kMaxFileNameBytes - backupSuffix.size())
+        return "the file name of its backup would be " + std::to_string(name.size() + backupSuffix.size()) +
+               " bytes, more than the " + std::to_string(kMaxFileNameBytes) + " a file name can hold";
+    return std::string();
+}
 
 std::string printableName(std::string_view name) {
     const std::string_view shown = name.substr(0, kPrintableNameBytes);

@@ -3,6 +3,7 @@
 
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
+#include "kit/files/FileAccess.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
 #include "storage/PresetDocument.h"
@@ -101,9 +102,14 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
         const std::string newPath =
             presetPath(presetDirectoryNames[static_cast<std::size_t>(directoryIndex)], slotIndex, presetName);
         // "deleted " only for a file that is gone: under its own name the
-        // preset was replaced in place.
-        if (oldPath != newPath && ofFile::doesFileExist(oldPath) && ofFile::removeFile(oldPath))
-            kit::consoleLine("deleted " + oldPath);
+        // preset was replaced in place. A file the user may not write is
+        // kept, as a save in place would keep it.
+        if (oldPath != newPath && ofFile::doesFileExist(oldPath)) {
+            if (kit::isWriteProtectedFile(oldPath))
+                kit::consoleLine("kept " + oldPath + ": the user may not write it, so it is not deleted");
+            else if (ofFile::removeFile(oldPath))
+                kit::consoleLine("deleted " + oldPath);
+        }
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "kit/core/log.h"
 #include "panel/PanelStatics.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 using panelharness::inPanel;
 using panelharness::PanelHarness;
@@ -132,6 +133,28 @@ TEST_F(PresetBar, ANameWithASlashIsRefusedAndNothingIsRemoved) {
     EXPECT_FALSE(exists("presets/dirB/slot_3_a"));
     EXPECT_FALSE(hasLine("deleted presets/dirB/slot_3_old.json"));
     EXPECT_EQ(app.presetNameTable[1][3], "old");
+}
+
+TEST_F(PresetBar, SavingOverTheCurrentPresetUnderANewNameKeepsAnOldFileTheUserMayNotWrite) {
+    app.currentPresetDirectoryIndex = 1;
+    app.currentPresetIndex = 3;
+    h->frame();
+    const std::string before = root.read("presets/dirB/slot_3_old.json");
+    std::filesystem::permissions(root.path() / "presets/dirB/slot_3_old.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    testsupport::runUnprivileged(
+        [&] {
+            console.clear();
+            saveAs("renamed", 3);
+            EXPECT_TRUE(exists("presets/dirB/slot_3_renamed.json"));
+            EXPECT_EQ(root.read("presets/dirB/slot_3_old.json"), before);
+            EXPECT_FALSE(hasLine("deleted presets/dirB/slot_3_old.json"));
+            EXPECT_LT(lineIndex("we are deleting the save file..."),
+                      lineIndex("kept presets/dirB/slot_3_old.json: the user may not write it, so it is not deleted"));
+            EXPECT_LT(lineIndex("kept presets/dirB/slot_3_old.json: the user may not write it, so it is not deleted"),
+                      console.lines().size());
+        },
+        {root.path()});
 }
 
 TEST_F(PresetBar, BlanksCannotBeTypedIntoTheRenameBox) {

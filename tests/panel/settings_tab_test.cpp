@@ -20,6 +20,7 @@
 #include "panel/PanelStatics.h"
 #include "panel/SettingsWidgets.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 using panelharness::inPanel;
 using panelharness::PanelHarness;
@@ -567,6 +568,52 @@ TEST_F(InitDialogs, ARenameHoldingASlashIsRefusedAndTheChosenFileStays) {
     EXPECT_FALSE(exists("initFiles/a"));
     EXPECT_FALSE(app->initRenameConfirmed);
     EXPECT_EQ(app->initSettingItems[0], "live");
+}
+
+TEST_F(InitDialogs, ASaveWhoseBackupFailsChangesNothingAndKeepsTheRename) {
+    root.write("initFiles/backup", "a file where the backup folder should be");
+    openSaveDialog();
+    rename("stage");
+    console.clear();
+    confirmSave();
+    ASSERT_EQ(console.lines().size(), 1u) << console.text();
+    EXPECT_EQ(console.lines()[0].rfind("start-up settings not saved, nothing changed: the backup of initFiles/live.json", 0),
+              0u)
+        << console.lines()[0];
+    EXPECT_EQ(root.read("initFiles/live.json"), liveBefore);
+    EXPECT_FALSE(exists("initFiles/stage.json"));
+    EXPECT_EQ(root.read("initFiles/backup"), "a file where the backup folder should be");
+    EXPECT_EQ(app->initSettingItems[0], "live");
+    EXPECT_TRUE(app->initRenameConfirmed) << "\"ok\" again retries the same save";
+
+    // Once the backup can be taken, the same confirmation goes through.
+    std::filesystem::remove(root.path() / "initFiles/backup");
+    confirmSave();
+    EXPECT_TRUE(exists("initFiles/stage.json"));
+    EXPECT_FALSE(exists("initFiles/live.json"));
+    EXPECT_EQ(root.read("initFiles/backup/livebackup.json"), liveBefore);
+    EXPECT_FALSE(app->initRenameConfirmed);
+}
+
+TEST_F(InitDialogs, ARenameKeepsAChosenFileTheUserMayNotWrite) {
+    std::filesystem::permissions(root.path() / "initFiles/live.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    testsupport::runUnprivileged(
+        [&] {
+            openSaveDialog();
+            rename("stage");
+            console.clear();
+            confirmSave();
+            EXPECT_EQ(root.read("initFiles/live.json"), liveBefore);
+            EXPECT_EQ(readJson("initFiles/stage.json")["processing x res"], 1000);
+            int kept = 0;
+            for (const auto& line : console.lines())
+                kept += line == "kept initFiles/live.json: the user may not write it, so it is not deleted";
+            EXPECT_EQ(kept, 1) << console.text();
+            EXPECT_EQ(app->initSettingItems[0], "live");
+            EXPECT_EQ(app->initSettingItems[1], "stage");
+        },
+        {root.path()});
 }
 
 TEST_F(InitDialogs, BlanksCannotBeTypedIntoTheNewName) {

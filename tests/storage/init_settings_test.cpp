@@ -6,6 +6,7 @@
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -259,9 +260,9 @@ TEST(InitFiles, RefusedNamesAndTheDialogSequence) {
     GuiApp gui;
     kit::ConsoleCapture console;
     gui.indexInitFiles();
-    // name + ".json" holds at most 255 bytes.
+    // name + "backup.json" holds at most 255 bytes.
     for (const std::string& bad : {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3),
-                                   std::string(251, 'n'), std::string(1 << 20, 'n')}) {
+                                   std::string(245, 'n'), std::string(1 << 20, 'n')}) {
         console.clear();
         EXPECT_FALSE(gui.saveInitSettings(bad, true));
         ASSERT_EQ(console.lines().size(), 1u);
@@ -270,9 +271,9 @@ TEST(InitFiles, RefusedNamesAndTheDialogSequence) {
     EXPECT_EQ(gui.defaultInitName, "");
     EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 9));
     console.clear();
-    EXPECT_TRUE(gui.saveInitSettings(std::string(250, 'n'), false)) << console.text();
-    EXPECT_TRUE(fs::exists(root.path() / "initFiles" / (std::string(250, 'n') + ".json")));
-    fs::remove(root.path() / "initFiles" / (std::string(250, 'n') + ".json"));
+    EXPECT_TRUE(gui.saveInitSettings(std::string(244, 'n'), false)) << console.text();
+    EXPECT_TRUE(fs::exists(root.path() / "initFiles" / (std::string(244, 'n') + ".json")));
+    fs::remove(root.path() / "initFiles" / (std::string(244, 'n') + ".json"));
 
     EXPECT_EQ(GuiApp::initSettingsBackupPath("live"), "initFiles/backup/livebackup.json");
     // A refused rename keeps the chosen file beside its fresh backup.
@@ -288,6 +289,145 @@ TEST(InitFiles, RefusedNamesAndTheDialogSequence) {
     EXPECT_TRUE(gui.saveInitSettingsFromDialog("stage", "stage", true, true));
     EXPECT_TRUE(marked(root, "stage"));
     EXPECT_TRUE(fs::exists(root.path() / "initFiles/backup/stagebackup.json"));
+}
+
+// The dialog backs a file up as name + "backup.json": a name is usable only
+// when that name fits in 255 bytes too. Longer names are refused by the
+// writer with one line and not listed when such a file lies in the folder.
+TEST(InitFiles, ANameIsUsableOnlyWhenItsBackupNameFits) {
+    const struct {
+        std::size_t bytes;
+        bool usable;
+    } cases[] = {{244, true}, {245, false}, {246, false}, {249, false}, {250, false}, {251, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        testsupport::TempDataRoot root;
+        const std::string name(c.bytes, 'n');
+        root.write("initFiles/live.json", settings("false", 3));
+        GuiApp gui;
+        kit::ConsoleCapture console;
+        gui.indexInitFiles();
+        console.clear();
+        EXPECT_EQ(gui.saveInitSettings(name, true), c.usable);
+        if (!c.usable) {
+            ASSERT_EQ(console.lines().size(), 1u) << console.text();
+            EXPECT_NE(console.lines()[0].find("refused to save start-up settings"), std::string::npos);
+            EXPECT_LT(console.lines()[0].size(), 300u) << "a long name is shown cut";
+            EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 3)) << "its mark stays";
+        }
+        std::error_code ec;  // a name past 255 bytes cannot even be looked up
+        EXPECT_EQ(fs::exists(root.path() / "initFiles" / (name + ".json"), ec), c.usable);
+
+        // A file of that name put there by other means (it can exist up to
+        // 250 bytes) is listed only when usable.
+        if (c.bytes + 5 > 255) continue;
+        root.write("initFiles/" + name + ".json", settings("true", 7));
+        console.clear();
+        gui.indexInitFiles();
+        EXPECT_EQ(gui.initSettingNames[0], "live");
+        EXPECT_EQ(gui.initSettingNames[1], c.usable ? name : std::string("blah blah"));
+        EXPECT_EQ(console.contains(" is not listed: the file name of its backup would be"), !c.usable)
+            << console.text();
+        if (c.usable) {
+            // The longest usable name backs up and renames like any other.
+            EXPECT_TRUE(gui.saveInitSettingsFromDialog(name, "short", false, true)) << console.text();
+            EXPECT_EQ(root.read(GuiApp::initSettingsBackupPath(name)), settings("true", 7));
+            EXPECT_FALSE(fs::exists(root.path() / "initFiles" / (name + ".json")));
+        } else {
+            // Never applied at launch although it carries the mark.
+            gui.loadDefaultInitSettings();
+            EXPECT_EQ(gui.input2DeviceId, 0);
+        }
+    }
+}
+
+// A chosen file that cannot be backed up is never overwritten or renamed:
+// the save stops before anything changes, with one line.
+TEST(InitFiles, ADialogSaveWhoseBackupFailsChangesNothing) {
+    const struct {
+        const char* what;
+        bool asUser;  // the case needs permissions to apply
+        void (*prepare)(const testsupport::TempDataRoot&);
+    } cases[] = {
+        {"the backup folder is a file", false,
+         [](const testsupport::TempDataRoot& r) { r.write("initFiles/backup", "a file"); }},
+        {"the backup folder may not be written", true,
+         [](const testsupport::TempDataRoot& r) {
+             fs::create_directories(r.path() / "initFiles/backup");
+             r.write("initFiles/backup/livebackup.json", "older backup");
+             fs::permissions(r.path() / "initFiles/backup", fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+        {"the old backup may not be written", true,
+         [](const testsupport::TempDataRoot& r) {
+             r.write("initFiles/backup/livebackup.json", "older backup");
+             fs::permissions(r.path() / "initFiles/backup/livebackup.json", fs::perms::owner_read);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDataRoot root;
+        root.write("initFiles/live.json", settings("true", 9));
+        root.write("initFiles/other.json", settings("false", 4));
+        c.prepare(root);
+        const auto check = [&] {
+            GuiApp gui;
+            kit::ConsoleCapture console;
+            gui.indexInitFiles();
+            gui.defaultInitName = "live";
+            gui.input2DeviceId = 1;
+            for (bool rename : {false, true}) {
+                console.clear();
+                EXPECT_FALSE(gui.saveInitSettingsFromDialog("live", rename ? "stage" : "live", false, rename));
+                ASSERT_EQ(console.lines().size(), 1u) << console.text();
+                EXPECT_EQ(console.lines()[0].rfind("start-up settings not saved, nothing changed: the backup of "
+                                                   "initFiles/live.json to initFiles/backup/livebackup.json failed",
+                                                   0),
+                          0u)
+                    << console.lines()[0];
+                EXPECT_EQ(root.read("initFiles/live.json"), settings("true", 9));
+                EXPECT_EQ(root.read("initFiles/other.json"), settings("false", 4));
+                EXPECT_FALSE(fs::exists(root.path() / "initFiles/stage.json"));
+                EXPECT_EQ(gui.defaultInitName, "live");
+            }
+        };
+        if (c.asUser)
+            testsupport::runUnprivileged(check, {root.path()});
+        else
+            check();
+        std::error_code ec;
+        fs::permissions(root.path() / "initFiles/backup", fs::perms::owner_all, ec);  // so it can be cleaned up
+    }
+}
+
+// A rename removes the chosen file only when the user may write it, as a
+// save in place replaces it only then.
+TEST(InitFiles, ARenameKeepsAChosenFileTheUserMayNotWrite) {
+    testsupport::TempDataRoot root;
+    root.write("initFiles/live.json", settings("false", 9));
+    fs::permissions(root.path() / "initFiles/live.json", fs::perms::owner_read | fs::perms::group_read);
+    testsupport::runUnprivileged(
+        [&] {
+            GuiApp gui;
+            kit::ConsoleCapture console;
+            gui.indexInitFiles();
+            gui.input2DeviceId = 1;
+            // In place it is refused by the writer...
+            EXPECT_FALSE(gui.saveInitSettingsFromDialog("live", "live", false, false));
+            EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 9));
+            // ... and under a new name it stays beside the new file.
+            console.clear();
+            EXPECT_TRUE(gui.saveInitSettingsFromDialog("live", "stage", false, true));
+            EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 9));
+            EXPECT_EQ(nlohmann::json::parse(root.read("initFiles/stage.json")).at("input2 device id"), 1);
+            EXPECT_EQ(root.read("initFiles/backup/livebackup.json"), settings("false", 9));
+            int kept = 0;
+            for (const auto& line : console.lines())
+                kept += line == "kept initFiles/live.json: the user may not write it, so it is not deleted";
+            EXPECT_EQ(kept, 1) << console.text();
+            EXPECT_EQ(gui.initSettingNames[0], "live");
+            EXPECT_EQ(gui.initSettingNames[1], "stage");
+        },
+        {root.path()});
 }
 
 }  // namespace

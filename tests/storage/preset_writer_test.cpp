@@ -11,6 +11,7 @@
 #include "kit/core/log.h"
 #include "kit/files/ofJson.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -218,6 +219,38 @@ TEST(PresetWriter, SavingOverTheCurrentPresetRemovesTheOldFileOnlyAfterTheWrite)
     EXPECT_TRUE(fs::exists(w.root.path() / "presets/basics/slot_6_new.json"));
     EXPECT_TRUE(console.contains("we are deleting the save file..."));
     EXPECT_TRUE(console.contains("deleted presets/basics/slot_6_old.json"));
+}
+
+// Saving over the current preset under a new name removes the old file only
+// when the user may write it, as a save under its own name replaces it only then.
+TEST(PresetWriter, SavingOverTheCurrentPresetKeepsAnOldFileTheUserMayNotWrite) {
+    PresetWorld w;
+    {
+        kit::ConsoleCapture quiet;
+        ASSERT_TRUE(w.gui.savePreset(0, 6, "old"));
+    }
+    w.gui.presetNameTable[0][6] = "old";
+    const std::string oldFile = "presets/basics/slot_6_old.json";
+    const std::string before = w.root.read(oldFile);
+    fs::permissions(w.root.path() / oldFile, fs::perms::owner_read | fs::perms::group_read);
+    w.gui.macroData[0] = -0.75f;
+    testsupport::runUnprivileged(
+        [&] {
+            kit::ConsoleCapture console;
+            EXPECT_FALSE(w.gui.saveOverCurrentPreset(0, 6, "old")) << "in place it is refused";
+            EXPECT_EQ(w.root.read(oldFile), before);
+
+            console.clear();
+            ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "new")) << console.text();
+            EXPECT_EQ(w.root.read(oldFile), before);
+            EXPECT_NE(w.root.read("presets/basics/slot_6_new.json").find("-0.75"), std::string::npos);
+            EXPECT_FALSE(console.contains("deleted ")) << console.text();
+            int kept = 0;
+            for (const auto& line : console.lines())
+                kept += line == "kept " + oldFile + ": the user may not write it, so it is not deleted";
+            EXPECT_EQ(kept, 1) << console.text();
+        },
+        {w.root.path()});
 }
 
 }  // namespace

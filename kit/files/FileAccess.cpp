@@ -1,0 +1,18 @@
+#include "kit/files/FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kit/core/datapath.h"
+
+namespace kit {
+
+bool isWriteProtectedFile(const std::string& path, bool relativeToData) {
+    const std::string absolute = relativeToData ? ofToDataPath(path) : path;
+    struct stat st {};
+    if (::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::faccessat(AT_FDCWD, absolute.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+}  // namespace kit
