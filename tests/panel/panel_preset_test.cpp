@@ -147,7 +147,7 @@ TEST_F(PresetBar, SavingOverTheCurrentPresetUnderANewNameKeepsAnOldFileTheUserMa
             console.clear();
             saveAs("renamed", 3);
             EXPECT_TRUE(exists("presets/dirB/slot_3_renamed.json"));
-            EXPECT_EQ(root.read("presets/dirB/slot_3_old.json"), before);
+            EXPECT_TRUE(root.read("presets/dirB/slot_3_old.json") == before) << "the old file is kept";
             EXPECT_FALSE(hasLine("deleted presets/dirB/slot_3_old.json"));
             EXPECT_LT(lineIndex("we are deleting the save file..."),
                       lineIndex("kept presets/dirB/slot_3_old.json: the user may not write it, so it is not deleted"));

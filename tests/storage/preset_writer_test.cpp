@@ -238,11 +238,11 @@ TEST(PresetWriter, SavingOverTheCurrentPresetKeepsAnOldFileTheUserMayNotWrite) {
         [&] {
             kit::ConsoleCapture console;
             EXPECT_FALSE(w.gui.saveOverCurrentPreset(0, 6, "old")) << "in place it is refused";
-            EXPECT_EQ(w.root.read(oldFile), before);
+            EXPECT_TRUE(w.root.read(oldFile) == before) << "the old file is kept";
 
             console.clear();
             ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "new")) << console.text();
-            EXPECT_EQ(w.root.read(oldFile), before);
+            EXPECT_TRUE(w.root.read(oldFile) == before) << "the old file is kept";
             EXPECT_NE(w.root.read("presets/basics/slot_6_new.json").find("-0.75"), std::string::npos);
             EXPECT_FALSE(console.contains("deleted ")) << console.text();
             int kept = 0;
