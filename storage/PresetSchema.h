@@ -113,9 +113,8 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // ".json", a start-up settings file's name + ".json" and its backup's name +
 // "backup.json". A name that holds a slash, a backslash or a NUL character,
 // or whose file name would be longer than the system allows, can never be a
-// file of its own. These say why (to
-// finish a console line such as "refused to save ...: "), or are empty when
-// the name can be used.
+// file of its own. These say why (to finish a console line such as "refused
+// to save ...: "), or are empty when the name can be used.
 std::string presetNameProblem(std::string_view name, int slotIndex);
 std::string settingsNameProblem(std::string_view name);
 // The name as it can be shown on one console line: NUL shown as \0, and a
