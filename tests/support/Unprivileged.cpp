@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <grp.h>
 #include <string>
 #include <sys/wait.h>
@@ -62,8 +63,6 @@ bool dropRights() {
 
 }  // namespace
 
-bool permissionsApply() { return ::geteuid() != 0; }
-
 void runUnprivileged(const std::function<void()>& body, const std::vector<fs::path>& handOver) {
     if (::geteuid() != 0) {
         body();
@@ -79,7 +78,15 @@ void runUnprivileged(const std::function<void()>& body, const std::vector<fs::pa
             if (!handOverTree(p)) endChild(kCannotHandOver);
         if (!dropRights()) endChild(kCannotDrop);
         const bool failedBefore = ::testing::Test::HasFailure();
-        body();
+        // An exception must not reach GoogleTest here: the child would go on
+        // to run the rest of the suite.
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "exception as the unprivileged user: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "unknown exception as the unprivileged user";
+        }
         endChild(!failedBefore && ::testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;

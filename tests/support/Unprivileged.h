@@ -27,8 +27,4 @@ inline constexpr uid_t kUnprivilegedId = 65534;
 // before the call (a copy of it), but no thread started earlier.
 void runUnprivileged(const std::function<void()>& body, const std::vector<std::filesystem::path>& handOver = {});
 
-// True when the calling process may not bypass file permissions, i.e. inside
-// runUnprivileged's body or in a suite that is not run as root.
-bool permissionsApply();
-
 }  // namespace testsupport
