@@ -298,7 +298,8 @@ TEST(InitFiles, ANameIsUsableOnlyWhenItsBackupNameFits) {
     const struct {
         std::size_t bytes;
         bool usable;
-    } cases[] = {{244, true}, {245, false}, {246, false}, {249, false}, {250, false}, {251, false}};
+    } cases[] = {{244, true},  {245, false}, {246, false}, {247, false},
+                 {248, false}, {249, false}, {250, false}, {251, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         testsupport::TempDataRoot root;
