@@ -577,8 +577,9 @@ TEST_F(InitDialogs, ASaveWhoseBackupFailsChangesNothingAndKeepsTheRename) {
     console.clear();
     confirmSave();
     ASSERT_EQ(console.lines().size(), 1u) << console.text();
-    EXPECT_EQ(console.lines()[0].rfind("start-up settings not saved, nothing changed: the backup of initFiles/live.json", 0),
-              0u)
+    EXPECT_EQ(
+        console.lines()[0].rfind("start-up settings not saved, nothing changed: the backup of initFiles/live.json", 0),
+        0u)
         << console.lines()[0];
     EXPECT_EQ(root.read("initFiles/live.json"), liveBefore);
     EXPECT_FALSE(exists("initFiles/stage.json"));

@@ -1,16 +1,16 @@
 #include "support/Unprivileged.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <grp.h>
 #include <string>
-#include <sys/wait.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -97,11 +97,19 @@ void runUnprivileged(const std::function<void()>& body, const std::vector<fs::pa
     ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended by signal "
                                    << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
     switch (WEXITSTATUS(status)) {
-        case 0: break;
-        case 1: ADD_FAILURE() << "the checks above failed as the unprivileged user"; break;
-        case kCannotHandOver: ADD_FAILURE() << "the unprivileged child could not take over the test's folders"; break;
-        case kCannotDrop: ADD_FAILURE() << "the child could not drop to the unprivileged user"; break;
-        default: ADD_FAILURE() << "the unprivileged child exited with status " << WEXITSTATUS(status);
+        case 0:
+            break;
+        case 1:
+            ADD_FAILURE() << "the checks above failed as the unprivileged user";
+            break;
+        case kCannotHandOver:
+            ADD_FAILURE() << "the unprivileged child could not take over the test's folders";
+            break;
+        case kCannotDrop:
+            ADD_FAILURE() << "the child could not drop to the unprivileged user";
+            break;
+        default:
+            ADD_FAILURE() << "the unprivileged child exited with status " << WEXITSTATUS(status);
     }
 }
 

@@ -5,9 +5,10 @@
 // of "a file the user may not write" proves nothing when the suite runs as
 // root (as CI does). runUnprivileged runs the body of such a test as a user
 // the permissions apply to.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
-#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
