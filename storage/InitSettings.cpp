@@ -157,6 +157,12 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
                                                        bool renameConfirmed) {
     const std::string oldPath = initPath(oldName);
     const std::string backupPath = GuiApp::initSettingsBackupPath(oldName);
+    // A rename replaces the chosen file as a save in place would: one the
+    // user may not write is refused before anything is written or backed up.
+    if (renameConfirmed && targetName != oldName && kit::isWriteProtectedFile(oldPath)) {
+        kit::consoleLine("refused to save over " + oldPath + ": the user may not write it, so it is kept as it is");
+        return DialogSave::NotSaved;
+    }
     if (!ofFile(oldPath).isFile()) {
         // Nothing to back up (a placeholder entry): the kit reports the
         // missing source and the save goes on.
@@ -167,12 +173,7 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
         return DialogSave::NotBackedUp;
     }
     const bool saved = gui.saveInitSettings(targetName, loadOnDefault);
-    if (saved && renameConfirmed && targetName != oldName) {
-        if (kit::isWriteProtectedFile(oldPath))
-            kit::consoleLine("kept " + oldPath + ": the user may not write it, so it is not deleted");
-        else
-            ofFile::removeFile(oldPath);
-    }
+    if (saved && renameConfirmed && targetName != oldName) ofFile::removeFile(oldPath);
     gui.indexInitFiles();
     // Whatever the save did to the marks (an unticked save of the default
     // file, a rename, a file beyond the eighth), the panel names the file the

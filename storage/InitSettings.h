@@ -15,16 +15,16 @@ bool initSettingsMarked(const std::string& name);
 // What the save dialog's confirmation came to.
 enum class DialogSave {
     Saved,
-    NotSaved,     // refused or failed by the writer; the backup was taken
+    NotSaved,     // refused (a bad name, a rename over a file the user may not write) or failed
     NotBackedUp,  // the chosen file could not be backed up: nothing changed
 };
 
 // The save dialog's confirmation (GuiApp::saveInitSettingsFromDialog, which
 // reports only whether it saved): the chosen file backed up, the settings
 // saved, with a confirmed rename the chosen file removed once the new one is
-// written (a file the user may not write is kept), then the list indexed
-// again. A chosen file that exists but cannot be backed up stops it before
-// anything changes, with one console line.
+// written, then the list indexed again. A chosen file that exists but cannot
+// be backed up, or that a rename would remove while the user may not write
+// it, stops it before anything changes, with one console line.
 DialogSave saveInitSettingsFromDialog(GuiApp& gui, const std::string& oldName, const std::string& targetName,
                                       bool loadOnDefault, bool renameConfirmed);
 

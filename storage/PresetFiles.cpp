@@ -95,22 +95,22 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
     const bool removable =
         storage::presetNameProblem(oldName, slotIndex).empty() && storage::presetNameProblem(presetName, slotIndex).empty();
     const std::string oldPath = presetFilePath(directoryIndex, slotIndex);
+    const std::string newPath =
+        presetPath(presetDirectoryNames[static_cast<std::size_t>(directoryIndex)], slotIndex, presetName);
+    // A rename replaces the old file as a save in place would: one the user
+    // may not write is refused before anything is written, so the slot never
+    // ends up with two files.
+    if (removable && oldPath != newPath && kit::isWriteProtectedFile(oldPath)) {
+        kit::consoleLine("refused to save over " + oldPath + ": the user may not write it, so it is kept as it is");
+        return false;
+    }
     kit::consoleLine("we are deleting the save file...");
     // The new file first: the old one goes only once its replacement is on disk.
     if (!savePreset(directoryIndex, slotIndex, presetName)) return false;
-    if (removable) {
-        const std::string newPath =
-            presetPath(presetDirectoryNames[static_cast<std::size_t>(directoryIndex)], slotIndex, presetName);
-        // "deleted " only for a file that is gone: under its own name the
-        // preset was replaced in place. A file the user may not write is
-        // kept, as a save in place would keep it.
-        if (oldPath != newPath && ofFile::doesFileExist(oldPath)) {
-            if (kit::isWriteProtectedFile(oldPath))
-                kit::consoleLine("kept " + oldPath + ": the user may not write it, so it is not deleted");
-            else if (ofFile::removeFile(oldPath))
-                kit::consoleLine("deleted " + oldPath);
-        }
-    }
+    // "deleted " only for a file that is gone: under its own name the preset
+    // was replaced in place.
+    if (removable && oldPath != newPath && ofFile::doesFileExist(oldPath) && ofFile::removeFile(oldPath))
+        kit::consoleLine("deleted " + oldPath);
     return true;
 }
 

@@ -146,13 +146,12 @@ TEST_F(PresetBar, SavingOverTheCurrentPresetUnderANewNameKeepsAnOldFileTheUserMa
         [&] {
             console.clear();
             saveAs("renamed", 3);
-            EXPECT_TRUE(exists("presets/dirB/slot_3_renamed.json"));
+            EXPECT_FALSE(exists("presets/dirB/slot_3_renamed.json"));
             EXPECT_TRUE(root.read("presets/dirB/slot_3_old.json") == before) << "the old file is kept";
             EXPECT_FALSE(hasLine("deleted presets/dirB/slot_3_old.json"));
-            EXPECT_LT(lineIndex("we are deleting the save file..."),
-                      lineIndex("kept presets/dirB/slot_3_old.json: the user may not write it, so it is not deleted"));
-            EXPECT_LT(lineIndex("kept presets/dirB/slot_3_old.json: the user may not write it, so it is not deleted"),
-                      console.lines().size());
+            EXPECT_TRUE(hasLine(
+                "refused to save over presets/dirB/slot_3_old.json: the user may not write it, so it is kept as it is"))
+                << console.text();
         },
         {root.path()});
 }

@@ -606,13 +606,13 @@ TEST_F(InitDialogs, ARenameKeepsAChosenFileTheUserMayNotWrite) {
             console.clear();
             confirmSave();
             EXPECT_EQ(root.read("initFiles/live.json"), liveBefore);
-            EXPECT_EQ(readJson("initFiles/stage.json")["processing x res"], 1000);
-            int kept = 0;
+            EXPECT_FALSE(std::filesystem::exists(root.path() / "initFiles/stage.json"));
+            int refused = 0;
             for (const auto& line : console.lines())
-                kept += line == "kept initFiles/live.json: the user may not write it, so it is not deleted";
-            EXPECT_EQ(kept, 1) << console.text();
+                refused += line ==
+                           "refused to save over initFiles/live.json: the user may not write it, so it is kept as it is";
+            EXPECT_EQ(refused, 1) << console.text();
             EXPECT_EQ(app->initSettingItems[0], "live");
-            EXPECT_EQ(app->initSettingItems[1], "stage");
         },
         {root.path()});
 }

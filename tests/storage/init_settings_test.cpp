@@ -400,8 +400,8 @@ TEST(InitFiles, ADialogSaveWhoseBackupFailsChangesNothing) {
     }
 }
 
-// A rename removes the chosen file only when the user may write it, as a
-// save in place replaces it only then.
+// A rename replaces the chosen file only when the user may write it, as a
+// save in place does: otherwise nothing is written, backed up or removed.
 TEST(InitFiles, ARenameKeepsAChosenFileTheUserMayNotWrite) {
     testsupport::TempDataRoot root;
     root.write("initFiles/live.json", settings("false", 9));
@@ -415,18 +415,16 @@ TEST(InitFiles, ARenameKeepsAChosenFileTheUserMayNotWrite) {
             // In place it is refused by the writer...
             EXPECT_FALSE(gui.saveInitSettingsFromDialog("live", "live", false, false));
             EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 9));
-            // ... and under a new name it stays beside the new file.
+            // ... and so is a rename, before anything is written.
             console.clear();
-            EXPECT_TRUE(gui.saveInitSettingsFromDialog("live", "stage", false, true));
+            EXPECT_FALSE(gui.saveInitSettingsFromDialog("live", "stage", false, true));
             EXPECT_EQ(root.read("initFiles/live.json"), settings("false", 9));
-            EXPECT_EQ(nlohmann::json::parse(root.read("initFiles/stage.json")).at("input2 device id"), 1);
-            EXPECT_EQ(root.read("initFiles/backup/livebackup.json"), settings("false", 9));
-            int kept = 0;
-            for (const auto& line : console.lines())
-                kept += line == "kept initFiles/live.json: the user may not write it, so it is not deleted";
-            EXPECT_EQ(kept, 1) << console.text();
+            EXPECT_FALSE(fs::exists(root.path() / "initFiles/stage.json"));
+            EXPECT_EQ(console.lines(),
+                      std::vector<std::string>{
+                          "refused to save over initFiles/live.json: the user may not write it, so it is kept as it is"});
             EXPECT_EQ(gui.initSettingNames[0], "live");
-            EXPECT_EQ(gui.initSettingNames[1], "stage");
+            EXPECT_EQ(gui.initSettingNames[1], "blah blah");
         },
         {root.path()});
 }

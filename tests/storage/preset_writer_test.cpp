@@ -241,14 +241,11 @@ TEST(PresetWriter, SavingOverTheCurrentPresetKeepsAnOldFileTheUserMayNotWrite) {
             EXPECT_TRUE(w.root.read(oldFile) == before) << "the old file is kept";
 
             console.clear();
-            ASSERT_TRUE(w.gui.saveOverCurrentPreset(0, 6, "new")) << console.text();
+            EXPECT_FALSE(w.gui.saveOverCurrentPreset(0, 6, "new")) << "under a new name it is refused too";
             EXPECT_TRUE(w.root.read(oldFile) == before) << "the old file is kept";
-            EXPECT_NE(w.root.read("presets/basics/slot_6_new.json").find("-0.75"), std::string::npos);
-            EXPECT_FALSE(console.contains("deleted ")) << console.text();
-            int kept = 0;
-            for (const auto& line : console.lines())
-                kept += line == "kept " + oldFile + ": the user may not write it, so it is not deleted";
-            EXPECT_EQ(kept, 1) << console.text();
+            EXPECT_FALSE(fs::exists(w.root.path() / "presets/basics/slot_6_new.json"));
+            EXPECT_EQ(console.lines(), std::vector<std::string>{"refused to save over " + oldFile +
+                                                                ": the user may not write it, so it is kept as it is"});
         },
         {w.root.path()});
 }
