@@ -159,10 +159,8 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
     const std::string backupPath = GuiApp::initSettingsBackupPath(oldName);
     // A rename replaces the chosen file as a save in place would: one the
     // user may not write is refused before anything is written or backed up.
-    if (renameConfirmed && targetName != oldName && kit::isWriteProtectedFile(oldPath)) {
-        kit::consoleLine("refused to save over " + oldPath + ": the user may not write it, so it is kept as it is");
+    if (renameConfirmed && targetName != oldName && kit::refusesToReplaceProtected(oldPath))
         return DialogSave::NotSaved;
-    }
     if (!ofFile(oldPath).isFile()) {
         // Nothing to back up (a placeholder entry): the kit reports the
         // missing source and the save goes on.

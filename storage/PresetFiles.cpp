@@ -100,10 +100,7 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
     // A rename replaces the old file as a save in place would: one the user
     // may not write is refused before anything is written, so the slot never
     // ends up with two files.
-    if (removable && oldPath != newPath && kit::isWriteProtectedFile(oldPath)) {
-        kit::consoleLine("refused to save over " + oldPath + ": the user may not write it, so it is kept as it is");
-        return false;
-    }
+    if (removable && oldPath != newPath && kit::refusesToReplaceProtected(oldPath)) return false;
     kit::consoleLine("we are deleting the save file...");
     // The new file first: the old one goes only once its replacement is on disk.
     if (!savePreset(directoryIndex, slotIndex, presetName)) return false;

@@ -10,6 +10,7 @@
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
+#include "kit/files/FileAccess.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
 #include "midi/MacroSlots.h"
@@ -242,14 +243,15 @@ void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory
     const std::string oldName = presetNameTable[d][static_cast<std::size_t>(targetSlot)];
     const std::string removalPath = presetPath(directoryName, targetSlot, oldName);
     const std::string savePath = presetPath(directoryName, targetSlot, presetName);
+    const bool replacesOldFile = removalPath != savePath && storage::presetNameProblem(oldName, targetSlot).empty();
+    if (replacesOldFile && kit::refusesToReplaceProtected(removalPath)) return;
 
     // The new file first; the old one goes only once its replacement is on disk.
     if (ofSaveJson(savePath, result.document)) {
         kit::consoleLine("saved " + presetName);
         // "deleted " only for a file that is gone: a slot saved under its own
         // name was replaced in place, and an empty slot had no file.
-        if (removalPath != savePath && storage::presetNameProblem(oldName, targetSlot).empty() &&
-            ofFile::doesFileExist(removalPath) && ofFile::removeFile(removalPath))
+        if (replacesOldFile && ofFile::doesFileExist(removalPath) && ofFile::removeFile(removalPath))
             kit::consoleLine("deleted " + removalPath);
     } else {
         kit::consoleLine("merge presets: the merged preset could not be written to " + savePath + ", " + removalPath +

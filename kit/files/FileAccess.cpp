@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "kit/core/datapath.h"
+#include "kit/core/log.h"
 
 namespace kit {
 
@@ -13,6 +14,12 @@ bool isWriteProtectedFile(const std::string& path, bool relativeToData) {
     struct stat st {};
     if (::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::faccessat(AT_FDCWD, absolute.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+bool refusesToReplaceProtected(const std::string& oldPath) {
+    if (!isWriteProtectedFile(oldPath)) return false;
+    consoleLine("refused to save over " + oldPath + ": the user may not write it, so it is kept as it is");
+    return true;
 }
 
 }  // namespace kit

@@ -12,4 +12,9 @@ namespace kit {
 // would let it go.
 bool isWriteProtectedFile(const std::string& path, bool relativeToData = true);
 
+// For a save that writes a new file and then removes `oldPath` (a rename):
+// true, after one console line, when `oldPath` is such a file. The save is
+// then refused before anything is written, as a save in place would be.
+bool refusesToReplaceProtected(const std::string& oldPath);
+
 }  // namespace kit

@@ -13,6 +13,7 @@
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 using nlohmann::json;
 
@@ -125,6 +126,25 @@ TEST_F(MergePresets, AFailedWriteKeepsTheSlotsOldFile) {
     EXPECT_FALSE(hasLine("deleted presets/dirB/slot_2_beta.json"));
     EXPECT_TRUE(console.contains("could not be written"));
     EXPECT_EQ(app.presetNameTable[1][2], "beta");
+}
+
+// The slot's old file would be removed after the merged one is written: one
+// the user may not write refuses the merge before anything is written.
+TEST_F(MergePresets, ASlotWhoseOldFileTheUserMayNotWriteIsNotMergedInto) {
+    const std::string before = root.read("presets/dirB/slot_2_beta.json");
+    std::filesystem::permissions(root.path() / "presets/dirB/slot_2_beta.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    testsupport::runUnprivileged(
+        [&] {
+            console.clear();
+            app.mergePresets(0, 1, 1, 4, 1, 2, "gamma", 0);
+            EXPECT_EQ(root.read("presets/dirB/slot_2_beta.json"), before);
+            EXPECT_FALSE(exists("presets/dirB/slot_2_gamma.json"));
+            EXPECT_EQ(lines(), std::vector<std::string>{"refused to save over presets/dirB/slot_2_beta.json: the "
+                                                        "user may not write it, so it is kept as it is"});
+            EXPECT_EQ(app.presetNameTable[1][2], "beta");
+        },
+        {root.path()});
 }
 
 TEST_F(MergePresets, UnderTheSlotsOwnNameTheFileIsReplacedInPlace) {
