@@ -77,8 +77,13 @@ bool ofVideoGrabber::setup(int w, int h) {
 
     // A camera is held by one session at a time, so the running one is closed
     // before the new one is tried, and kept at hand to come back to.
+    // A session that has shown no picture yet is no input to come back to:
+    // what ran before it still is.
     std::unique_ptr<Opened> previous;
-    if (session_) previous = std::make_unique<Opened>(Opened{backend_, request_});
+    if (session_ && fallback_ && session_->mailbox().publishedCount() == 0)
+        previous = std::move(fallback_);
+    else if (session_)
+        previous = std::make_unique<Opened>(Opened{backend_, request_});
     close();
 
     auto backend = kit::captureBackend();

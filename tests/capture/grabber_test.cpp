@@ -149,6 +149,15 @@ TEST(Grabber, ModeThatFailsBeforeItsFirstPictureFallsBack) {
     EXPECT_FALSE(grabber.wasReopened());
     EXPECT_TRUE(grabber.isFrameNew());
 
+    // Asked again before the failing mode showed anything: what comes back
+    // is still the device that showed pictures.
+    ASSERT_TRUE(grabber.setup(1280, 720));
+    ASSERT_TRUE(grabber.setup(800, 600));
+    for (int i = 0; i < 3; ++i) grabber.update();
+    ASSERT_TRUE(grabber.isInitialized());
+    EXPECT_EQ(grabber.getWidth(), 320.0f);
+    EXPECT_TRUE(grabber.isFrameNew());
+
     // Once the new mode has shown a picture, nothing falls back any more.
     fake->devices[0].failAfterPolls = 2;
     ASSERT_TRUE(grabber.setup(640, 480));
