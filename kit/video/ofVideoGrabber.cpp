@@ -76,8 +76,8 @@ bool ofVideoGrabber::setup(int w, int h) {
     request.maxSide = kit::gl::maxTextureSize();
 
     // A camera is held by one session at a time, so the running one is closed
-    // before the new one is tried, and kept at hand to come back to.
-    // A session that has shown no picture yet is no input to come back to:
+    // before the new one is tried, and kept at hand to come back to. A
+    // session that has shown no picture yet is no input to come back to:
     // what ran before it still is.
     std::unique_ptr<Opened> previous;
     if (session_ && fallback_ && session_->mailbox().publishedCount() == 0)
@@ -132,7 +132,7 @@ void ofVideoGrabber::update() {
         const bool neverShown = session_->mailbox().publishedCount() == 0;
         std::unique_ptr<Opened> previous = std::move(fallback_);
         const kit::CaptureRequest failed = request_;
-        std::string line = "capture device " + std::to_string(deviceId_) + " stopped: " + failure;
+        std::string line = "capture device " + std::to_string(failed.deviceId) + " stopped: " + failure;
         close();
         if (previous && neverShown) {
             line = "capture device " + std::to_string(failed.deviceId) + " at " + sizeText(failed.width, failed.height) +
@@ -162,7 +162,7 @@ void ofVideoGrabber::close() {
     fallback_.reset();
     if (session_) {
         session_.reset();  // stops the capture threads before the backend can go
-        if (verbose_) kit::log(OF_LOG_NOTICE, kModule, "closed capture device " + std::to_string(deviceId_));
+        if (verbose_) kit::log(OF_LOG_NOTICE, kModule, "closed capture device " + std::to_string(request_.deviceId));
     }
     backend_.reset();
     if (texture_) texture_->clear();
