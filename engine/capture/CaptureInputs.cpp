@@ -67,7 +67,8 @@ void ofApp::setupCaptureInput(int deviceId, int resolutionIndex, ofVideoGrabber&
         return;
     }
 
-    grabber.close();
+    // No close first: setup closes what runs only when it tries the new
+    // request, and opens it again as it was when that cannot be opened.
     grabber.setVerbose(true);
     grabber.setDeviceID(deviceId);
     grabber.setDesiredFrameRate(30);
@@ -132,6 +133,18 @@ void ofApp::refitInputsToProcessingSize() {
 }
 
 void ofApp::updateGrabbers() {
-    if (input1Grabber.isInitialized()) input1Grabber.update();
-    if (input2Grabber.isInitialized()) input2Grabber.update();
+    // A new size that failed before its first picture brings back the input
+    // that ran before, whose picture the fit must match again.
+    if (input1Grabber.isInitialized()) {
+        input1Grabber.update();
+        if (input1Grabber.wasReopened())
+            computeInputFit(input1Grabber.getWidth(), input1Grabber.getHeight(), processingWidth, processingHeight,
+                            input1Scaler, input1Crib.x, input1Crib.y);
+    }
+    if (input2Grabber.isInitialized()) {
+        input2Grabber.update();
+        if (input2Grabber.wasReopened())
+            computeInputFit(input2Grabber.getWidth(), input2Grabber.getHeight(), processingWidth, processingHeight,
+                            input2Scaler, input2Crib.x, input2Crib.y);
+    }
 }

@@ -39,8 +39,11 @@ enum MidiStatus {
 // split off (every control change is MIDI_CONTROL_CHANGE) and the channel as
 // 1..16; system messages keep their whole status byte and channel 0. Fields a
 // message does not carry stay 0; data values are 0..127 (pitch bend and song
-// position 0..16383). Bytes that are not a whole message (none, a data byte
-// first, or fewer than the status needs) give MIDI_UNKNOWN and no fields.
+// position 0..16383). Real-time bytes (0xF8..0xFF) between a status and its
+// data are skipped where they stand; bytes that are only real-time give the
+// first of them. Bytes that are not a whole message (none, a data byte first,
+// fewer data bytes than the status needs, or another status byte among them)
+// give MIDI_UNKNOWN and no fields.
 class ofxMidiMessage {
 public:
     ofxMidiMessage() = default;
@@ -51,6 +54,10 @@ public:
     // Length of the message a status byte starts (1 for system exclusive,
     // whose length is open); 0 for a data byte.
     static std::size_t bytesNeeded(unsigned char statusByte);
+    // Why parse gives MIDI_UNKNOWN for these bytes, as a phrase for a report
+    // ("a Control Change cut short (2 of 3 bytes)"); empty when they are a
+    // message. Reads at most `size` bytes.
+    static std::string describeUnreadable(const unsigned char* rawBytes, std::size_t size);
     // One line for verbose reports, e.g. "Control Change channel 1 control 16 value 0".
     std::string toString() const;
     static const char* getStatusString(MidiStatus status);

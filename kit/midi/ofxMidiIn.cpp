@@ -142,17 +142,7 @@ void ofxMidiIn::setVerbose(bool verbose) { verbose_ = verbose; }
 // MIDI input thread. A device that keeps sending broken messages must not
 // flood the console: one warning per opened port.
 void ofxMidiIn::reportIncomplete(const unsigned char* bytes, std::size_t size) {
-    std::string text;
-    if (size == 0) {
-        text = "ignored an empty message";
-    } else if (bytes[0] < 0x80) {
-        text = "ignored " + std::to_string(size) + " bytes with no status byte";
-    } else {
-        const unsigned char statusByte = bytes[0] >= 0xF0 ? bytes[0] : static_cast<unsigned char>(bytes[0] & 0xF0);
-        text = std::string("ignored a ") + ofxMidiMessage::getStatusString(static_cast<MidiStatus>(statusByte)) +
-               " cut short (" + std::to_string(size) + " of " +
-               std::to_string(ofxMidiMessage::bytesNeeded(bytes[0])) + " bytes)";
-    }
+    const std::string text = "ignored " + ofxMidiMessage::describeUnreadable(bytes, size);
     const bool firstOnThisPort = !reportedIncomplete_.exchange(true);
     kit::log(firstOnThisPort ? OF_LOG_WARNING : OF_LOG_VERBOSE, kModule, text);
 }

@@ -22,20 +22,100 @@ std::size_t ofxMidiMessage::bytesNeeded(unsigned char statusByte) {
     }
 }
 
+namespace {
+
+// Clock, start, stop, active sensing and the rest of 0xF8..0xFF may be sent
+// between any two bytes of a stream, even between a status and its data.
+bool isRealTime(unsigned char byte) { return byte >= 0xF8; }
+
+// What a run of bytes holds once the real-time bytes standing between its
+// status and data are skipped. Reads at most `size` bytes.
+struct Scan {
+    enum Kind { Empty, RealTimeOnly, NoStatus, CutShort, StrayStatus, Whole } kind = Empty;
+    unsigned char status = 0;  // the first byte that is not real-time
+    unsigned char data[2] = {0, 0};
+    std::size_t dataCount = 0;
+    unsigned char stray = 0;  // StrayStatus: the status byte found where data belongs
+};
+
+Scan scanMessage(const unsigned char* rawBytes, std::size_t size) {
+    Scan scan;
+    if (rawBytes == nullptr || size == 0) return scan;
+    std::size_t at = 0;
+    while (at < size && isRealTime(rawBytes[at])) ++at;
+    if (at == size) {
+        scan.kind = Scan::RealTimeOnly;
+        scan.status = rawBytes[0];
+        return scan;
+    }
+    scan.status = rawBytes[at];
+    if (scan.status < 0x80) {
+        scan.kind = Scan::NoStatus;
+        return scan;
+    }
+    const std::size_t wanted = ofxMidiMessage::bytesNeeded(scan.status) - 1;
+    for (std::size_t i = at + 1; i < size && scan.dataCount < wanted; ++i) {
+        const unsigned char byte = rawBytes[i];
+        if (isRealTime(byte)) continue;
+        // Another message's status where a data byte belongs: masking it
+        // would move the value onto another controller, so the whole message
+        // is refused.
+        if (byte >= 0x80) {
+            scan.kind = Scan::StrayStatus;
+            scan.stray = byte;
+            return scan;
+        }
+        scan.data[scan.dataCount++] = byte;
+    }
+    scan.kind = scan.dataCount < wanted ? Scan::CutShort : Scan::Whole;
+    return scan;
+}
+
+MidiStatus statusOf(unsigned char statusByte) {
+    return static_cast<MidiStatus>(statusByte >= 0xF0 ? statusByte : (statusByte & 0xF0));
+}
+
+std::string hexByte(unsigned char byte) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[byte >> 4] + digits[byte & 0x0F];
+}
+
+}  // namespace
+
+std::string ofxMidiMessage::describeUnreadable(const unsigned char* rawBytes, std::size_t size) {
+    const Scan scan = scanMessage(rawBytes, size);
+    switch (scan.kind) {
+        case Scan::Empty: return "an empty message";
+        case Scan::NoStatus: return std::to_string(size) + " bytes with no status byte";
+        case Scan::CutShort:
+            return std::string("a ") + getStatusString(statusOf(scan.status)) + " cut short (" +
+                   std::to_string(1 + scan.dataCount) + " of " + std::to_string(bytesNeeded(scan.status)) + " bytes)";
+        case Scan::StrayStatus:
+            return std::string("a ") + getStatusString(statusOf(scan.status)) + " with the status byte " +
+                   hexByte(scan.stray) + " in a data position";
+        case Scan::RealTimeOnly:
+        case Scan::Whole: break;
+    }
+    return {};
+}
+
 void ofxMidiMessage::parse(const unsigned char* rawBytes, std::size_t size) {
     status = MIDI_UNKNOWN;
     channel = pitch = velocity = control = value = 0;
     if (rawBytes == nullptr) size = 0;
     bytes.assign(rawBytes, rawBytes + size);
 
-    // Nothing to read, a data byte first, or fewer bytes than the status
-    // needs: not a message. A control change cut short must not read as
-    // value 0 and throw its knob to one end.
-    if (size == 0 || rawBytes[0] < 0x80 || size < bytesNeeded(rawBytes[0])) return;
-    const unsigned char first = rawBytes[0];
-    // Data bytes are 7 bit; a stray status byte in a data position is masked
-    // rather than trusted. Only bytes within bytesNeeded are read.
-    auto data = [&](std::size_t i) { return static_cast<int>(rawBytes[i] & 0x7F); };
+    // Nothing to read, a data byte first, fewer data bytes than the status
+    // needs, or a status byte among them: not a message. A control change cut
+    // short must not read as value 0 and throw its knob to one end.
+    const Scan scan = scanMessage(rawBytes, size);
+    if (scan.kind == Scan::RealTimeOnly) {
+        status = static_cast<MidiStatus>(scan.status);
+        return;
+    }
+    if (scan.kind != Scan::Whole) return;
+    const unsigned char first = scan.status;
+    auto data = [&](std::size_t i) { return static_cast<int>(scan.data[i - 1]); };
 
     if (first >= 0xF0) {
         status = static_cast<MidiStatus>(first);

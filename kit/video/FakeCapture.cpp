@@ -1,14 +1,16 @@
 #include "kit/video/FakeCapture.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 namespace kit {
 namespace {
 
 class FakeSession : public CaptureSession {
 public:
-    FakeSession(int w, int h, int failAfterPolls, std::shared_ptr<int> openCount)
-        : width_(w), height_(h), failAfterPolls_(failAfterPolls), openCount_(std::move(openCount)) {
+    FakeSession(int w, int h, int failAfterPolls, std::string failure, std::shared_ptr<int> openCount)
+        : width_(w), height_(h), failAfterPolls_(failAfterPolls), failure_(std::move(failure)), openCount_(std::move(openCount)) {
         ++*openCount_;
     }
     ~FakeSession() override { --*openCount_; }
@@ -21,7 +23,7 @@ public:
 
     std::string poll() override {
         ++polls_;
-        if (failAfterPolls_ > 0 && polls_ >= failAfterPolls_) return "the device was unplugged";
+        if (failAfterPolls_ > 0 && polls_ >= failAfterPolls_) return failure_;
         const int stride = (width_ * 3 + 3) & ~3;
         const std::uint64_t number = mailbox_.publishedCount() + 1;
         VideoFrame& frame = mailbox_.beginWrite(width_, height_, stride, 3);
@@ -39,6 +41,7 @@ private:
     int width_;
     int height_;
     int failAfterPolls_;
+    std::string failure_;
     int polls_ = 0;
     std::shared_ptr<int> openCount_;
     FrameMailbox mailbox_;
@@ -72,8 +75,22 @@ std::unique_ptr<CaptureSession> FakeCaptureBackend::open(const CaptureRequest& r
         return nullptr;
     }
     const bool ownSize = device.width > 0 && device.height > 0;
-    return std::make_unique<FakeSession>(ownSize ? device.width : request.width, ownSize ? device.height : request.height,
-                                         device.failAfterPolls, openCount_);
+    const int width = ownSize ? device.width : request.width;
+    const int height = ownSize ? device.height : request.height;
+    const bool tooLarge = (device.maxWidth > 0 && request.width > device.maxWidth) ||
+                          (device.maxHeight > 0 && request.height > device.maxHeight);
+    const std::string refusal = "\"" + device.name + "\" cannot capture at " + std::to_string(request.width) + " x " +
+                                std::to_string(request.height);
+    if (tooLarge && !device.refuseLate) {
+        error = refusal;
+        return nullptr;
+    }
+    if (request.maxSide > 0 && (width > request.maxSide || height > request.maxSide)) {
+        error = "its picture is larger than " + std::to_string(request.maxSide);
+        return nullptr;
+    }
+    if (tooLarge) return std::make_unique<FakeSession>(width, height, 1, refusal, openCount_);
+    return std::make_unique<FakeSession>(width, height, device.failAfterPolls, "the device was unplugged", openCount_);
 }
 
 ScopedFakeCapture::ScopedFakeCapture() : backend_(std::make_shared<FakeCaptureBackend>()) { setCaptureBackend(backend_); }

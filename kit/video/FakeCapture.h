@@ -1,6 +1,8 @@
 #pragma once
 // A capture backend for tests: named devices that exist only in memory. A
-// device gives a chosen size (or the one asked for), or fails to open; an open
+// device gives a chosen size (or the one asked for), or fails to open (always,
+// or for sizes above its largest, or for pictures above the request's
+// largest side); an open
 // device delivers a moving test pattern, one new picture each time the grabber
 // is updated, as 3-byte RGB rows padded to 4 bytes like real capture.
 #include <cstdint>
@@ -21,6 +23,13 @@ public:
         bool failOpen = false;
         // Fails at the n-th poll after opening (0: never), as an unplugged camera would.
         int failAfterPolls = 0;
+        // The largest size asked of it that it opens (0: any); a larger
+        // request is refused, as a driver refuses a format it cannot give.
+        int maxWidth = 0;
+        int maxHeight = 0;
+        // A larger request opens, then fails at its first poll, as a driver
+        // that refuses the format only once streaming starts.
+        bool refuseLate = false;
     };
 
     std::vector<Device> devices;

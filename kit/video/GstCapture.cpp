@@ -392,6 +392,15 @@ std::unique_ptr<CaptureSession> GstCaptureBackend::open(const CaptureRequest& re
         error = "the device offers no raw or MJPEG video";
         return nullptr;
     }
+    // A source that offers any size (a range rather than the fixed modes of
+    // a camera) would try pictures far beyond what can be shown, or carried.
+    if (request.maxSide > 0 && (mode.width > request.maxSide || mode.height > request.maxSide)) {
+        gst_structure_free(mode.caps);
+        gst_object_unref(source);
+        error = "its nearest mode, " + std::to_string(mode.width) + " x " + std::to_string(mode.height) +
+                ", is larger than the largest picture this GL can show (" + std::to_string(request.maxSide) + ")";
+        return nullptr;
+    }
     GstCaps* modeCaps = gst_caps_new_full(mode.caps, nullptr);  // takes mode.caps
 
     // source ! mode [! jpegdec] ! videoconvert ! appsink(RGB or RGBA)

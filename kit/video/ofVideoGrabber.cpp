@@ -41,55 +41,108 @@ void ofVideoGrabber::setVerbose(bool verbose) { verbose_ = verbose; }
 void ofVideoGrabber::setDeviceID(int id) { deviceId_ = id; }
 void ofVideoGrabber::setDesiredFrameRate(int fps) { desiredFrameRate_ = fps; }
 
+namespace {
+
+std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+std::unique_ptr<kit::CaptureSession> openSession(kit::CaptureBackend& backend, const kit::CaptureRequest& request,
+                                                 std::string& error) {
+    std::unique_ptr<kit::CaptureSession> session;
+    try {
+        session = backend.open(request, error);
+    } catch (const std::exception& e) {
+        session.reset();
+        error = e.what();
+    }
+    if (!session && error.empty()) error = "unknown failure";
+    return session;
+}
+
+}  // namespace
+
 bool ofVideoGrabber::setup(int w, int h) {
-    close();
     const std::string what = "capture device " + std::to_string(deviceId_);
+    // Refused before anything is closed: the input that runs keeps running.
     if (w <= 0 || h <= 0) {
-        kit::log(OF_LOG_ERROR, kModule, "cannot open " + what + " at " + std::to_string(w) + " x " + std::to_string(h) +
-                                            ": width and height must be above 0");
+        kit::log(OF_LOG_ERROR, kModule, "cannot open " + what + " at " + sizeText(w, h) + ": width and height must be above 0");
         return false;
     }
-    auto backend = kit::captureBackend();
     kit::CaptureRequest request;
     request.deviceId = deviceId_;
     request.width = w;
     request.height = h;
     request.frameRate = desiredFrameRate_;
+    // A picture larger than a texture can be would never be shown.
+    request.maxSide = kit::gl::maxTextureSize();
+
+    // A camera is held by one session at a time, so the running one is closed
+    // before the new one is tried, and kept at hand to come back to. A
+    // session that has shown no picture yet is no input to come back to:
+    // what ran before it still is.
+    std::unique_ptr<Opened> previous;
+    if (session_ && fallback_ && session_->mailbox().publishedCount() == 0)
+        previous = std::move(fallback_);
+    else if (session_)
+        previous = std::make_unique<Opened>(Opened{backend_, request_});
+    close();
+
+    auto backend = kit::captureBackend();
     if (verbose_)
-        kit::log(OF_LOG_NOTICE, kModule, "opening " + what + " at " + std::to_string(w) + " x " + std::to_string(h) +
+        kit::log(OF_LOG_NOTICE, kModule, "opening " + what + " at " + sizeText(w, h) +
                                              (desiredFrameRate_ > 0 ? ", " + std::to_string(desiredFrameRate_) + " fps" : ""));
     std::string error;
-    std::unique_ptr<kit::CaptureSession> session;
-    try {
-        session = backend->open(request, error);
-    } catch (const std::exception& e) {
-        session.reset();
-        error = e.what();
-    }
+    std::unique_ptr<kit::CaptureSession> session = openSession(*backend, request, error);
     if (!session) {
-        kit::log(OF_LOG_ERROR, kModule, "could not open " + what + ": " + (error.empty() ? "unknown failure" : error));
+        std::string line = "could not open " + what + " at " + sizeText(w, h) + ": " + error;
+        if (previous) line += "; " + reopen(*previous);
+        kit::log(OF_LOG_ERROR, kModule, line);
         return false;
     }
     backend_ = std::move(backend);
     session_ = std::move(session);
+    request_ = request;
+    fallback_ = std::move(previous);
     if (verbose_) {
-        std::string line = "opened " + what + " at " + std::to_string(session_->width()) + " x " + std::to_string(session_->height());
-        if (session_->width() != w || session_->height() != h)
-            line += " (nearest to the " + std::to_string(w) + " x " + std::to_string(h) + " asked for)";
+        std::string line = "opened " + what + " at " + sizeText(session_->width(), session_->height());
+        if (session_->width() != w || session_->height() != h) line += " (nearest to the " + sizeText(w, h) + " asked for)";
         kit::log(OF_LOG_NOTICE, kModule, line);
     }
     return true;
 }
 
+std::string ofVideoGrabber::reopen(const Opened& previous) {
+    const kit::CaptureRequest& request = previous.request;
+    const std::string was = "capture device " + std::to_string(request.deviceId);
+    std::string error;
+    std::unique_ptr<kit::CaptureSession> session = openSession(*previous.backend, request, error);
+    if (!session) return "could not reopen " + was + " either: " + error;
+    backend_ = previous.backend;
+    session_ = std::move(session);
+    request_ = request;
+    deviceId_ = request.deviceId;  // the device that runs, whatever was chosen since
+    return "reopened " + was + " at " + sizeText(session_->width(), session_->height()) + " as it was";
+}
+
 void ofVideoGrabber::update() {
     frameNew_ = false;
+    reopened_ = false;
     if (!session_) return;
     std::string failure = session_->poll();
     if (!failure.empty()) {
-        kit::log(OF_LOG_ERROR, kModule, "capture device " + std::to_string(deviceId_) + " stopped: " + failure);
+        const bool neverShown = session_->mailbox().publishedCount() == 0;
+        std::unique_ptr<Opened> previous = std::move(fallback_);
+        const kit::CaptureRequest failed = request_;
+        std::string line = "capture device " + std::to_string(failed.deviceId) + " stopped: " + failure;
         close();
+        if (previous && neverShown) {
+            line = "capture device " + std::to_string(failed.deviceId) + " at " + sizeText(failed.width, failed.height) +
+                   " stopped before its first picture: " + failure + "; " + reopen(*previous);
+            reopened_ = session_ != nullptr;
+        }
+        kit::log(OF_LOG_ERROR, kModule, line);
         return;
     }
+    if (fallback_ && session_->mailbox().publishedCount() > 0) fallback_.reset();
     if (!session_->mailbox().takeNewest()) return;
     frameNew_ = true;
     uploadCurrentFrame();
@@ -105,9 +158,11 @@ void ofVideoGrabber::uploadCurrentFrame() {
 
 void ofVideoGrabber::close() {
     frameNew_ = false;
+    reopened_ = false;
+    fallback_.reset();
     if (session_) {
         session_.reset();  // stops the capture threads before the backend can go
-        if (verbose_) kit::log(OF_LOG_NOTICE, kModule, "closed capture device " + std::to_string(deviceId_));
+        if (verbose_) kit::log(OF_LOG_NOTICE, kModule, "closed capture device " + std::to_string(request_.deviceId));
     }
     backend_.reset();
     if (texture_) texture_->clear();

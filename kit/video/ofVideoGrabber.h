@@ -31,6 +31,9 @@ struct CaptureRequest {
     int width = 0;
     int height = 0;
     int frameRate = 0;  // 0 or less: whatever the device gives
+    // The largest picture width or height the caller can show (0: any). A
+    // device whose nearest mode is larger refuses the request.
+    int maxSide = 0;
 };
 
 // One opened device. Destroying it stops the capture.
@@ -81,9 +84,14 @@ public:
     int getDeviceID() const { return deviceId_; }
     int getDesiredFrameRate() const { return desiredFrameRate_; }
 
-    // Opens the chosen device (closing whatever was open). A device that
+    // Opens the chosen device in place of whatever was open. A device that
     // cannot give w x h gives its nearest mode, and getWidth/getHeight report
-    // that. False, reported on the console and left uninitialised on failure.
+    // that. On failure: false and one console line; a device that was running
+    // is opened again as it was (a size of 0 or less closes nothing), and
+    // the grabber is uninitialised only when nothing ran or it cannot come
+    // back. A new mode that fails before its first picture (a driver that
+    // refuses the format once streaming starts) falls back the same way at
+    // the next update.
     bool setup(int w, int h);
     bool isInitialized() const { return session_ != nullptr; }
 
@@ -92,6 +100,9 @@ public:
     void update();
     // True when the last update took a picture that had not been shown yet.
     bool isFrameNew() const { return frameNew_; }
+    // True when the last update brought back the device that ran before a
+    // setup whose mode failed before its first picture (its size may differ).
+    bool wasReopened() const { return reopened_; }
 
     // Stops the capture and releases the texture; safe when nothing is open.
     void close();
@@ -113,14 +124,27 @@ public:
     std::uint64_t getDeliveredFrameCount() const;
 
 private:
+    // An open request and the backend it was opened on.
+    struct Opened {
+        std::shared_ptr<kit::CaptureBackend> backend;
+        kit::CaptureRequest request;
+    };
+
     void uploadCurrentFrame();
+    // Opens `previous` again in place of nothing; says how it went, for the
+    // failure's console line.
+    std::string reopen(const Opened& previous);
 
     std::shared_ptr<kit::CaptureBackend> backend_;  // the one the session came from
     std::unique_ptr<kit::CaptureSession> session_;
+    kit::CaptureRequest request_;  // what session_ was opened with
+    // What ran before session_, until session_ delivers its first picture.
+    std::unique_ptr<Opened> fallback_;
     std::unique_ptr<ofTexture> texture_;
     int deviceId_ = 0;
     int desiredFrameRate_ = 0;
     bool verbose_ = false;
     bool frameNew_ = false;
+    bool reopened_ = false;
     bool textureNeedsBlack_ = false;
 };

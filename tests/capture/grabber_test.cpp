@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "kit/core/log.h"
@@ -66,6 +68,105 @@ TEST(Grabber, ListingPrintsNothingAndRefusedOpensAreReported) {
     EXPECT_FALSE(grabber.isInitialized());
     EXPECT_EQ(console.lines().size(), 3u) << console.text();
     EXPECT_TRUE(console.contains("\"b\" is busy"));
+}
+
+// A size of 0 or less is refused before anything is closed; a size the
+// device refuses brings back what ran; when that cannot come back either,
+// the grabber is closed, still with one line.
+TEST(Grabber, FailedSetupKeepsOrReopensTheRunningDevice) {
+    kit::ScopedFakeCapture fake;
+    fake->devices = {{"a"}, {"b"}};
+    fake->devices[1].maxWidth = 640;
+    ofVideoGrabber grabber;
+    grabber.setDeviceID(0);
+    ASSERT_TRUE(grabber.setup(320, 240));
+    const int sizes[][2] = {{0, 480}, {640, 0}, {-640, 480}, {INT_MIN, INT_MIN}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        const size_t opens = fake->openRequests().size();
+        kit::ConsoleCapture console;
+        EXPECT_FALSE(grabber.setup(size[0], size[1]));
+        EXPECT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_EQ(fake->openRequests().size(), opens) << "nothing closed, nothing reopened";
+        ASSERT_TRUE(grabber.isInitialized());
+        EXPECT_EQ(grabber.getWidth(), 320.0f);
+        grabber.update();
+        EXPECT_TRUE(grabber.isFrameNew());
+    }
+
+    grabber.setDeviceID(1);
+    {
+        kit::ConsoleCapture console;
+        EXPECT_FALSE(grabber.setup(641, 480));
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_NE(console.lines()[0].find("reopened capture device 0 at 320 x 240 as it was"), std::string::npos)
+            << console.text();
+    }
+    ASSERT_TRUE(grabber.isInitialized());
+    EXPECT_EQ(grabber.getDeviceID(), 0);
+    EXPECT_EQ(grabber.getWidth(), 320.0f);
+    EXPECT_EQ(fake->openSessions(), 1);
+    grabber.update();
+    EXPECT_TRUE(grabber.isFrameNew());
+    EXPECT_FALSE(grabber.wasReopened());
+
+    fake->devices[0].failOpen = true;  // what ran cannot come back now
+    grabber.setDeviceID(1);
+    {
+        kit::ConsoleCapture console;
+        EXPECT_FALSE(grabber.setup(641, 480));
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_NE(console.lines()[0].find("could not reopen capture device 0 either"), std::string::npos) << console.text();
+    }
+    EXPECT_FALSE(grabber.isInitialized());
+    EXPECT_EQ(fake->openSessions(), 0);
+}
+
+// A mode that fails before its first picture brings back what ran at the
+// next update, which says so; a failure after pictures came closes as before.
+TEST(Grabber, ModeThatFailsBeforeItsFirstPictureFallsBack) {
+    kit::ScopedFakeCapture fake;
+    fake->devices = {{"a"}};
+    fake->devices[0].maxWidth = 640;
+    fake->devices[0].refuseLate = true;
+    ofVideoGrabber grabber;
+    ASSERT_TRUE(grabber.setup(320, 240));
+    grabber.update();
+    ASSERT_TRUE(grabber.setup(1280, 720));  // opens, fails at its first poll
+    {
+        kit::ConsoleCapture console;
+        grabber.update();
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_NE(console.lines()[0].find("capture device 0 at 1280 x 720 stopped before its first picture: \"a\" cannot "
+                                          "capture at 1280 x 720; reopened capture device 0 at 320 x 240 as it was"),
+                  std::string::npos)
+            << console.text();
+    }
+    EXPECT_TRUE(grabber.wasReopened());
+    ASSERT_TRUE(grabber.isInitialized());
+    EXPECT_EQ(grabber.getWidth(), 320.0f);
+    grabber.update();
+    EXPECT_FALSE(grabber.wasReopened());
+    EXPECT_TRUE(grabber.isFrameNew());
+
+    // Asked again before the failing mode showed anything: what comes back
+    // is still the device that showed pictures.
+    ASSERT_TRUE(grabber.setup(1280, 720));
+    ASSERT_TRUE(grabber.setup(800, 600));
+    for (int i = 0; i < 3; ++i) grabber.update();
+    ASSERT_TRUE(grabber.isInitialized());
+    EXPECT_EQ(grabber.getWidth(), 320.0f);
+    EXPECT_TRUE(grabber.isFrameNew());
+
+    // Once the new mode has shown a picture, nothing falls back any more.
+    fake->devices[0].failAfterPolls = 2;
+    ASSERT_TRUE(grabber.setup(640, 480));
+    grabber.update();
+    ASSERT_TRUE(grabber.isFrameNew());
+    grabber.update();
+    EXPECT_FALSE(grabber.isInitialized());
+    EXPECT_FALSE(grabber.wasReopened());
+    EXPECT_EQ(fake->openSessions(), 0);
 }
 
 TEST(Grabber, DestroyingAnOpenGrabberClosesIt) {

@@ -17,6 +17,7 @@
 
 #include "kit/core/app.h"
 #include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
 #include "kit/gl/ofTexture.h"
 #include "kit/video/GstCapture.h"
 #include "support/GlWindow.h"
@@ -219,6 +220,33 @@ TEST_F(GstCapture, MjpegIsDecoded) {
     EXPECT_EQ(grabber.getFrame().height, 48);
     expectTextureHoldsFrame(grabber);
     EXPECT_GT(grabber.getFrame().pixel(0, 0)[0], 160);  // white bar, give or take JPEG
+}
+
+// A source that offers any size takes a size beyond what can be carried or
+// shown as asked: refused with one line, and the running source comes back at
+// the size it had, pictures and all.
+TEST_F(GstCapture, SizeBeyondWhatCanBeShownBringsBackTheRunningSource) {
+    useSource("videotestsrc is-live=true pattern=smpte");
+    ofVideoGrabber grabber;
+    ASSERT_TRUE(grabber.setup(64, 48));
+    ASSERT_TRUE(waitForFrame(grabber));
+    const int limit = kit::gl::maxTextureSize();
+    ASSERT_GT(limit, 0);
+    const int sizes[][2] = {{99999, 99999}, {limit + 1, 48}, {64, limit + 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        kit::ConsoleCapture console;
+        EXPECT_FALSE(grabber.setup(size[0], size[1]));
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_NE(console.lines()[0].find("reopened capture device 0 at 64 x 48 as it was"), std::string::npos)
+            << console.text();
+        ASSERT_TRUE(grabber.isInitialized());
+        EXPECT_EQ(grabber.getWidth(), 64.0f);
+        EXPECT_EQ(grabber.getHeight(), 48.0f);
+        ASSERT_TRUE(waitForFrame(grabber));
+        EXPECT_EQ(grabber.getFrame().width, 64);
+        expectTextureHoldsFrame(grabber);
+    }
 }
 
 TEST_F(GstCapture, StreamThatEndsIsReportedAndClosed) {

@@ -229,6 +229,88 @@ TEST_F(CaptureInputs, DeviceIdThatNamesNoDeviceLeavesTheRunningInputAsItIs) {
     EXPECT_EQ(app.input2Grabber.getWidth(), 1920.0f);
 }
 
+// A custom size the device cannot open, whether refused at once or only once
+// it streams, leaves the input that ran: the same device at the same size,
+// the same fit, pictures that keep coming, and one line that says so.
+TEST_F(CaptureInputs, SizeThatCannotBeOpenedLeavesTheRunningInputAsItIs) {
+    struct Case {
+        const char* name;
+        int runningDevice;
+        bool refuseLate;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"refused at once, 99999 x 99999", 0, false, 99999, 99999},
+        {"refused at once, one pixel too wide", 0, false, 1921, 1080},
+        {"refused once streaming, 99999 x 99999", 0, true, 99999, 99999},
+        {"refused once streaming, one pixel too high", 0, true, 1920, 1081},
+        {"input on another device, refused at once", 1, false, 99999, 99999},
+        {"input on another device, refused once streaming", 1, true, 99999, 99999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->devices[0].maxWidth = 1920;
+        fake->devices[0].maxHeight = 1080;
+        fake->devices[0].refuseLate = c.refuseLate;
+        gui->input1DeviceId = c.runningDevice;
+        gui->input1ResSelect = 1;  // 640 x 480
+        gui->input1ChangeRequest = 1;
+        app.updateInputChangeRequests();
+        app.updateGrabbers();
+        ASSERT_TRUE(app.input1Grabber.isFrameNew());
+        const float scaler = app.input1Scaler;
+        const glm::vec2 crib = app.input1Crib;
+
+        gui->input1DeviceId = 0;
+        gui->input1ResSelect = 7;
+        gui->input1CustomXRes = c.width;
+        gui->input1CustomYRes = c.height;
+        kit::ConsoleCapture console;
+        app.updateInputChangeRequests();
+        gui->input1ChangeRequest = 0;
+        int pictures = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            app.updateGrabbers();
+            pictures += app.input1Grabber.isFrameNew() ? 1 : 0;
+        }
+
+        EXPECT_GE(pictures, 59);
+        ASSERT_TRUE(app.input1Grabber.isInitialized());
+        EXPECT_EQ(app.input1Grabber.getDeviceID(), c.runningDevice);
+        EXPECT_EQ(app.input1Grabber.getWidth(), 640.0f);
+        EXPECT_EQ(app.input1Grabber.getHeight(), 480.0f);
+        EXPECT_EQ(app.input1Grabber.getFrame().width, 640);
+        EXPECT_EQ(lastOpen().deviceId, c.runningDevice);
+        EXPECT_EQ(lastOpen().width, 640);
+        EXPECT_EQ(fake->openSessions(), 1);
+        EXPECT_EQ(app.input1Scaler, scaler);
+        EXPECT_EQ(app.input1Crib, crib);
+
+        std::vector<std::string> errors;
+        for (const auto& line : console.lines())
+            if (line.rfind("[error]", 0) == 0) errors.push_back(line);
+        ASSERT_EQ(errors.size(), 1u) << console.text();
+        EXPECT_NE(errors[0].find(std::to_string(c.width) + " x " + std::to_string(c.height)), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("reopened capture device " + std::to_string(c.runningDevice) + " at 640 x 480 as it was"),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_EQ(plainLines(console), (std::vector<std::string>{
+                                           "B E G I N changing input 1", "index = 7",
+                                           "selected resolution = " + std::to_string(c.width) + " x " + std::to_string(c.height),
+                                           "F I N I S H E D changing & resizing input1"}));
+    }
+
+    // A size the device can give still replaces the running one.
+    gui->input1CustomXRes = 1920;
+    gui->input1CustomYRes = 1080;
+    gui->input1ChangeRequest = 1;
+    app.updateInputChangeRequests();
+    app.updateGrabbers();
+    EXPECT_EQ(app.input1Grabber.getWidth(), 1920.0f);
+    EXPECT_TRUE(app.input1Grabber.isFrameNew());
+    EXPECT_FLOAT_EQ(app.input1Scaler, 1.5f);
+}
+
 TEST_F(CaptureInputs, RefitAfterProcessingSizeChange) {
     gui->input1ResSelect = 3;  // 1280 x 720
     gui->input1ChangeRequest = 1;

@@ -50,7 +50,15 @@ TEST(MidiMessage, ParsesEveryLengthWithoutReadingPastTheEnd) {
         {"sysex start only", {0xF0}, MIDI_SYSEX, 0, 0, 0, 0, 0},
         {"long sysex", longSysex, MIDI_SYSEX, 0, 0, 0, 0, 0},
         {"data byte first", {0x10, 0x20, 0x30}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
-        {"status byte in a data position", {0xB0, 0x90, 0xFF}, MIDI_CONTROL_CHANGE, 1, 0, 0, 0x10, 0x7F},
+        {"status byte in a data position", {0xB0, 0x90, 0xFF}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"status byte as the second data byte", {0x93, 60, 0x80}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"clock inside a control change", {0xB0, 0xF8, 16, 64}, MIDI_CONTROL_CHANGE, 1, 0, 0, 16, 64},
+        {"clock before a note on", {0xF8, 0x91, 60, 100}, MIDI_NOTE_ON, 2, 60, 100, 0, 0},
+        {"active sensing inside a pitch bend", {0xE0, 0x01, 0xFE, 0x02}, MIDI_PITCH_BEND, 1, 0, 0, 0, 257},
+        {"reset inside a program change", {0xC4, 0xFF, 9}, MIDI_PROGRAM_CHANGE, 5, 0, 0, 0, 9},
+        {"clock inside a song position", {0xF2, 0x05, 0xF8, 0x01}, MIDI_SONG_POS_POINTER, 0, 0, 0, 0, 133},
+        {"clock does not complete a control change", {0xB0, 16, 0xF8}, MIDI_UNKNOWN, 0, 0, 0, 0, 0},
+        {"real-time bytes only", {0xFE, 0xF8}, MIDI_ACTIVE_SENSING, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +214,24 @@ TEST_F(MidiInFixture, IncompleteMessagesAreNotDelivered) {
     EXPECT_TRUE(system->deliver({0xF2, 1}));
     EXPECT_EQ(capture.lines().size(), 2u);
     EXPECT_TRUE(capture.contains("ignored a Song Pos cut short (2 of 3 bytes)"));
+    in.removeListener(&r);
+}
+
+// A status byte where data belongs is another message's start: the message
+// is refused, reported like one cut short, and reaches no listener.
+TEST_F(MidiInFixture, StatusByteInADataPositionIsRefusedAndReported) {
+    system->setPorts({"A"});
+    ASSERT_TRUE(in.openPort("A"));
+    Recorder r;
+    in.addListener(&r);
+    kit::ConsoleCapture capture;
+    EXPECT_TRUE(system->deliver({0xB0, 0xF8, 16, 0x90}));
+    EXPECT_TRUE(system->deliver({0xB0, 0x90, 16}));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    EXPECT_TRUE(capture.contains("ignored a Control Change with the status byte 0x90 in a data position")) << capture.text();
+    EXPECT_TRUE(system->deliver({0xB0, 0xF8, 16, 0xF8, 64}));
+    EXPECT_EQ(r.count, 1);
     in.removeListener(&r);
 }
 

@@ -13,6 +13,9 @@ namespace {
 
 using miditest::cc;
 
+// The knob's value for a controller value, as the frame's pass stores it.
+float knob(int value) { return (static_cast<float>(value) - 63.5f) / 63.5f; }
+
 class MidiInput : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,6 +135,51 @@ TEST_F(MidiInput, ControlChangeCutShortIsIgnored) {
     EXPECT_EQ(capture.lines().size(), 1u);
 }
 
+// Real-time bytes may stand between any two bytes of a stream: they are
+// skipped where they stand, so a control change keeps its controller and
+// value. Another status byte where data belongs refuses the whole message
+// rather than moving its value onto another knob.
+TEST_F(MidiInput, StrayStatusBytesNeverMoveAnotherKnob) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int entry;  // -1: no entry changes
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {"clock before the status", {0xF8, 0xB0, 16, 100}, 0, 100},
+        {"clock between status and controller", {0xB0, 0xF8, 16, 64}, 0, 64},
+        {"clock between controller and value", {0xB0, 120, 0xF8, 5}, 8, 5},
+        {"clock after the value", {0xB0, 120, 5, 0xF8}, 8, 5},
+        {"clocks around every byte, channel 16", {0xF8, 0xBF, 0xF8, 0xF8, 127, 0xF8, 0, 0xF8}, 15, 0},
+        {"active sensing inside", {0xB0, 0xFE, 121, 0xFE, 90}, 9, 90},
+        {"start and stop inside", {0xB2, 0xFA, 23, 0xFC, 127}, 7, 127},
+        {"note-on status as the controller", {0xB0, 0x90, 16}, -1, 0},
+        {"note-on status as the value", {0xB0, 16, 0x90}, -1, 0},
+        {"control-change status as the value, after a clock", {0xB0, 0xF8, 17, 0xB0, 5}, -1, 0},
+        {"sysex end as the controller", {0xB0, 0xF7, 16, 5}, -1, 0},
+        {"clock only", {0xF8}, -1, 0},
+        {"real-time bytes only", {0xF8, 0xFE, 0xFA, 0xFF}, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (float& v : midiCC) v = 0.5f;
+        {
+            std::lock_guard<std::mutex> lock(app().midiMessagesMutex);
+            app().midiMessages.clear();
+        }
+        kit::ConsoleCapture capture;
+        send(c.bytes);
+        app().update();
+        for (int k = 0; k < 16; ++k) {
+            if (k == c.entry)
+                EXPECT_EQ(midiCC[k], knob(c.value)) << "entry " << k;
+            else
+                EXPECT_EQ(midiCC[k], 0.5f) << "entry " << k;
+        }
+    }
+}
+
 // The list model as it stood before values were kept aside: the ten newest
 // records, all applied again every frame, oldest first.
 struct TenMessageModel {
@@ -182,8 +230,6 @@ TEST_F(MidiInput, UpToTenMessagesPerFrameBehaveAsTheListAlone) {
     }
 }
 
-// The knob's value for a controller value, as the frame's pass stores it.
-float knob(int value) { return (static_cast<float>(value) - 63.5f) / 63.5f; }
 int controllerOf(int entry) { return entry < 8 ? 16 + entry : 120 + entry - 8; }
 
 // A 1 kHz round-robin stream over the sixteen knobs at 60 frames a second:
