@@ -75,7 +75,8 @@ class ParameterEvaluation {
 public:
     ParameterEvaluation();
 
-    // Phase p moves on by lfoRateScale times its rate knob; never wrapped.
+    // Phase p moves on by lfoRateScale times its rate knob (held to -1..1);
+    // never wrapped.
     void advanceLfoPhases(const GuiApp& gui);
     // The displacement ranges that follow the processing size.
     void rewriteSizeRanges(float w, float h);
