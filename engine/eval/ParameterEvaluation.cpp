@@ -312,6 +312,19 @@ float oscillatorKnob(float x) {
 
 }  // namespace
 
+std::vector<UniformSource> uniformSources(int pass, std::string_view name) {
+    std::vector<UniformSource> sources;
+    if (pass < 0 || pass >= kPassCount) return sources;
+    const Layout& l = layout();
+    const auto& table = l.tables[static_cast<std::size_t>(pass)];
+    for (const Entry& e : l.entries) {
+        if (e.pass != pass || name != table[static_cast<std::size_t>(e.uniform)].name) continue;
+        sources.push_back(UniformSource{e.values, e.element, e.formula, false});
+        if (e.lfo != nullptr) sources.push_back(UniformSource{e.lfo, e.amplitude, e.formula, true});
+    }
+    return sources;
+}
+
 ParameterEvaluation::ParameterEvaluation() {
     for (auto& stage : ranges_) stage[static_cast<std::size_t>(RP::Unit)] = 1.0f;
     auto set = [this](RangeStage s, RP p, float v) { setRange(s, p, v); };

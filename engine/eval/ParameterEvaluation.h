@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ParameterGroup.h"
+
 class GuiApp;
 
 enum class UniformType { F1, F2, F3, F4, I1 };
@@ -70,6 +72,20 @@ enum class Formula {
 
 inline constexpr int kOscillatorCount = 117;
 inline constexpr int kPassCount = 3;
+
+// A knob that feeds a uniform: a value element, or the amplitude of an
+// oscillator added to it (`amplitude`). Rates move phases only, never a
+// uniform on their own.
+struct UniformSource {
+    ParameterGroup GuiApp::*group;
+    int element;
+    Formula formula;
+    bool amplitude;
+};
+
+// Every knob that feeds the named uniform of pass `pass` (any component), in
+// table order; empty for a uniform the evaluation does not write.
+std::vector<UniformSource> uniformSources(int pass, std::string_view name);
 
 class ParameterEvaluation {
 public:
