@@ -319,8 +319,10 @@ std::vector<UniformSource> uniformSources(int pass, std::string_view name) {
     const auto& table = l.tables[static_cast<std::size_t>(pass)];
     for (const Entry& e : l.entries) {
         if (e.pass != pass || name != table[static_cast<std::size_t>(e.uniform)].name) continue;
-        sources.push_back(UniformSource{e.values, e.element, e.formula, false});
-        if (e.lfo != nullptr) sources.push_back(UniformSource{e.lfo, e.amplitude, e.formula, true});
+        sources.push_back(UniformSource{e.values, e.element, e.formula, false, -1});
+        if (e.lfo != nullptr)
+            sources.push_back(UniformSource{e.lfo, e.amplitude, e.formula, true,
+                                            l.oscillators[static_cast<std::size_t>(e.phase)].rate});
     }
     return sources;
 }

@@ -74,13 +74,15 @@ inline constexpr int kOscillatorCount = 117;
 inline constexpr int kPassCount = 3;
 
 // A knob that feeds a uniform: a value element, or the amplitude of an
-// oscillator added to it (`amplitude`). Rates move phases only, never a
-// uniform on their own.
+// oscillator added to it (`amplitude`; `rate` is the element of the same
+// group that moves its phase, -1 for a value). Rates move phases only, never
+// a uniform on their own.
 struct UniformSource {
     ParameterGroup GuiApp::*group;
     int element;
     Formula formula;
     bool amplitude;
+    int rate;
 };
 
 // Every knob that feeds the named uniform of pass `pass` (any component), in
