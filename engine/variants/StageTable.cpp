@@ -152,9 +152,8 @@ void deriveKnobs(Stage& stage, int pass) {
         for (const UniformSource& source : sources) {
             const int group = groupOf(source.group);
             if (group < 0) tableFault("no group", stage.leaveOut, uniform);
-            const Neutral neutral = !source.amplitude && source.formula == Formula::PosterizeSwitch
-                                        ? Neutral::NotPositive
-                                        : Neutral::Zero;
+            const Neutral neutral =
+                !source.amplitude && source.formula == Formula::PosterizeSwitch ? Neutral::NotPositive : Neutral::Zero;
             int k = 0;
             while (k < count && (stage.knobs[k].group != group || stage.knobs[k].neutral != neutral)) ++k;
             if (k == count) {

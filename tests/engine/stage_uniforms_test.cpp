@@ -1,10 +1,12 @@
 // The control uniforms each stage of the three programs reads, as the GL
-// compiler sees them. The full program and each variant that leaves out one stage
-// are linked; every uniform the variant no longer reads must be named by
-// that stage, or by a stage under it (which goes with it): as a control,
+// compiler sees them. The full program and each variant that leaves out one
+// stage are linked; every uniform the variant no longer reads must be named
+// by that stage, or by a stage under it (which goes with it): as a control,
 // whose knobs then turn the stage on, as a switch, or as something it only
 // reads. A stage that forgot a control would be left out while that control
-// is away from neutral, and the picture would lose it.
+// is away from neutral, and the picture would lose it. The pictures, their
+// sizes and the frame size are the engine's inputs, not controls, and are
+// left aside.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
