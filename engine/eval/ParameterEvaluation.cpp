@@ -298,7 +298,34 @@ const Layout& layout() {
 
 constexpr float kPi = 3.14159265358979323846f;
 
+// An oscillator's rate and amplitude held to the knob's own range, -1..1,
+// where they are used. A preset can hold anything: a rate of 3e38 would run
+// the phase to infinity in a few frames, and the sine of that is NaN, which
+// even an amplitude of 0 passes on. Not a number counts as 0 (stopped,
+// silent).
+float oscillatorKnob(float x) {
+    if (x >= -1.0f && x <= 1.0f) return x;
+    if (x > 1.0f) return 1.0f;
+    if (x < -1.0f) return -1.0f;
+    return 0.0f;
+}
+
 }  // namespace
+
+std::vector<UniformSource> uniformSources(int pass, std::string_view name) {
+    std::vector<UniformSource> sources;
+    if (pass < 0 || pass >= kPassCount) return sources;
+    const Layout& l = layout();
+    const auto& table = l.tables[static_cast<std::size_t>(pass)];
+    for (const Entry& e : l.entries) {
+        if (e.pass != pass || name != table[static_cast<std::size_t>(e.uniform)].name) continue;
+        sources.push_back(UniformSource{e.values, e.element, e.formula, false, -1});
+        if (e.lfo != nullptr)
+            sources.push_back(UniformSource{e.lfo, e.amplitude, e.formula, true,
+                                            l.oscillators[static_cast<std::size_t>(e.phase)].rate});
+    }
+    return sources;
+}
 
 ParameterEvaluation::ParameterEvaluation() {
     for (auto& stage : ranges_) stage[static_cast<std::size_t>(RP::Unit)] = 1.0f;
@@ -386,7 +413,7 @@ void ParameterEvaluation::advanceLfoPhases(const GuiApp& gui) {
     const auto& oscillators = layout().oscillators;
     for (std::size_t p = 0; p < oscillators.size(); ++p) {
         const Oscillator& o = oscillators[p];
-        lfoPhases[p] = lfoPhases[p] + lfoRateScale * (gui.*o.lfo).values[o.rate];
+        lfoPhases[p] = lfoPhases[p] + lfoRateScale * oscillatorKnob((gui.*o.lfo).values[o.rate]);
     }
 }
 
@@ -394,10 +421,11 @@ void ParameterEvaluation::evaluate(const GuiApp& gui) {
     for (const Entry& e : layout().entries) {
         const float v = (gui.*e.values).values[e.element];
         const float r = range(e.rangeStage, e.range);
+        // A silent oscillator adds exactly nothing, whatever its phase holds.
         float oscillation = 0.0f;
         if (e.lfo != nullptr) {
-            const float a = (gui.*e.lfo).values[e.amplitude];
-            oscillation = r * a * std::sin(lfoPhases[static_cast<std::size_t>(e.phase)]);
+            const float a = oscillatorKnob((gui.*e.lfo).values[e.amplitude]);
+            if (a != 0.0f) oscillation = r * a * std::sin(lfoPhases[static_cast<std::size_t>(e.phase)]);
         }
         UniformValue& u = tables_[static_cast<std::size_t>(e.pass)][static_cast<std::size_t>(e.uniform)];
         float& out = u.v[e.component];

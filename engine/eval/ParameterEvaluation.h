@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ParameterGroup.h"
+
 class GuiApp;
 
 enum class UniformType { F1, F2, F3, F4, I1 };
@@ -71,11 +73,28 @@ enum class Formula {
 inline constexpr int kOscillatorCount = 117;
 inline constexpr int kPassCount = 3;
 
+// A knob that feeds a uniform: a value element, or the amplitude of an
+// oscillator added to it (`amplitude`; `rate` is the element of the same
+// group that moves its phase, -1 for a value). Rates move phases only, never
+// a uniform on their own.
+struct UniformSource {
+    ParameterGroup GuiApp::*group;
+    int element;
+    Formula formula;
+    bool amplitude;
+    int rate;
+};
+
+// Every knob that feeds the named uniform of pass `pass` (any component), in
+// table order; empty for a uniform the evaluation does not write.
+std::vector<UniformSource> uniformSources(int pass, std::string_view name);
+
 class ParameterEvaluation {
 public:
     ParameterEvaluation();
 
-    // Phase p moves on by lfoRateScale times its rate knob; never wrapped.
+    // Phase p moves on by lfoRateScale times its rate knob (held to -1..1);
+    // never wrapped.
     void advanceLfoPhases(const GuiApp& gui);
     // The displacement ranges that follow the processing size.
     void rewriteSizeRanges(float w, float h);

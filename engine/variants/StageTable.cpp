@@ -1,123 +1,183 @@
 #include "engine/variants/StageTable.h"
 
-#include <initializer_list>
-#include <string_view>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
+#include "engine/eval/ParameterEvaluation.h"
 #include "midi/MacroSlots.h"
 
 namespace {
 
-constexpr int G(std::string_view key) {
-    for (const GroupInfo& g : kGroups)
-        if (g.key == key) return g.index;
-    throw "no such group";  // a compile error in a constant expression
-}
-
-constexpr std::uint16_t E(std::initializer_list<int> elements) {
-    std::uint16_t mask = 0;
-    for (int e : elements) mask = static_cast<std::uint16_t>(mask | (1u << e));
-    return mask;
-}
-
-constexpr Knobs K(std::string_view group, std::initializer_list<int> elements, Neutral n = Neutral::Zero) {
-    return {G(group), E(elements), n};
-}
-
-// Element numbers below follow the groups' layouts (see the evaluation's
-// family tables): adjust 0-3 displace, zoom and rotate, 4-6 HSB attenuate, 7
-// posterize, 8 kaleidoscope amount, 10 blur amount, 12 sharpen amount, 14
-// boost, LFO amplitudes 0, 2, 4, 6 of the geometry and 8, 10, 12 of the
-// attenuation; geometry 0-7 displace, zoom, rotate and shear, 8 kaleidoscope
-// amount, LFO amplitudes 0, 2, 4, 6 in both groups; mix and key 0 amount, 4
-// threshold, 5 soft, LFO amplitudes 0, 2, 4; feedback filters 0 blur, 2
-// sharpen, 4-5 temporal filter 1, 6-7 temporal filter 2, 8 boost; colour 0-9
-// offset, attenuate, power map and hue shaper, 10 posterize, LFO amplitudes
-// 0, 2, 4. The kaleidoscope lives inside the geometry: its amount turns the
-// geometry on too. A rotate mode only moves the pivot of a rotation, so it
-// is no stage of its own. The stage numbers (FIRST, LAYER) are positions in
-// the program's list.
+// Each stage: its #define, its parent, then the uniforms of the programs
+// (data/shadersGL3) it reads: controls, switches, and the rest. Every
+// control uniform that only a stage (or a stage under it) reads is named by
+// it, so leaving the stage out loses nothing the picture needs; the engine
+// suite links each variant and holds the names to what the compiler keeps.
+// The kaleidoscope lives inside the geometry: its amount turns the geometry
+// on too. A rotate mode only moves the pivot of a rotation, so it is no
+// stage of its own. The stage numbers (FIRST, LAYER) are positions in the
+// program's list.
 // clang-format off
+#define SWITCH(GROUP, NAME) StageSwitch{#GROUP #NAME, &GuiApp::GROUP##NAME}
 #define GEOMETRY_SWITCHES(GROUP) \
-    {&GuiApp::GROUP##HMirror, &GuiApp::GROUP##VMirror, &GuiApp::GROUP##HFlip, &GuiApp::GROUP##VFlip}
+    {SWITCH(GROUP, HMirror), SWITCH(GROUP, VMirror), SWITCH(GROUP, HFlip), SWITCH(GROUP, VFlip)}
 
-#define ADJUST_STAGES(P, GROUP, PARENT, FIRST)                                                                   \
-    Stage{"NO_" P "_GEOMETRY", PARENT, {K(#GROUP "Adjust", {0, 1, 2, 3, 8}), K(#GROUP "AdjustLfo", {0, 2, 4, 6})}, \
-          GEOMETRY_SWITCHES(GROUP)},                                                                          \
-        Stage{"NO_" P "_KALEIDOSCOPE", FIRST, {K(#GROUP "Adjust", {8})}, {}},                                  \
-        Stage{"NO_" P "_FILTERS", PARENT, {K(#GROUP "Adjust", {10, 12, 14})}, {}},                             \
-        Stage{"NO_" P "_COLOUR",                                                                               \
-              PARENT,                                                                                          \
-              {K(#GROUP "Adjust", {4, 5, 6}), K(#GROUP "Adjust", {7}, Neutral::NotPositive),                   \
-               K(#GROUP "AdjustLfo", {8, 10, 12})},                                                            \
-              {&GuiApp::GROUP##HueInvert, &GuiApp::GROUP##SaturationInvert, &GuiApp::GROUP##BrightInvert,     \
-               &GuiApp::GROUP##RGBInvert, &GuiApp::GROUP##Solarize}}
+#define FILTERS_STAGE(P, GROUP, PARENT)                                                            \
+    Stage{"NO_" P "_FILTERS", PARENT,                                                              \
+          {#GROUP "BlurAmount", #GROUP "SharpenAmount", #GROUP "FiltersBoost"}, {},                \
+          {#GROUP "BlurRadius", #GROUP "SharpenRadius"}}
 
-#define GEOMETRY_STAGES(P, GROUP, GEO, PARENT, FIRST)                                                   \
-    Stage{"NO_" P "_GEOMETRY",                                                                        \
-          PARENT,                                                                                     \
-          {K(#GROUP GEO, {0, 1, 2, 3, 4, 5, 6, 7, 8}), K(#GROUP "Geo1Lfo1", {0, 2, 4, 6}),           \
-           K(#GROUP "Geo1Lfo2", {0, 2, 4, 6})},                                                       \
-          GEOMETRY_SWITCHES(GROUP)},                                                                  \
-        Stage{"NO_" P "_KALEIDOSCOPE", FIRST, {K(#GROUP GEO, {8})}, {}}
+#define ADJUST_STAGES(P, GROUP, PARENT, FIRST)                                                     \
+    Stage{"NO_" P "_GEOMETRY", PARENT,                                                             \
+          {#GROUP "XYDisplace", #GROUP "ZDisplace", #GROUP "Rotate", #GROUP "KaleidoscopeAmount"}, \
+          GEOMETRY_SWITCHES(GROUP), {#GROUP "GeoOverflow", #GROUP "KaleidoscopeSlice"}},           \
+        Stage{"NO_" P "_KALEIDOSCOPE", FIRST, {#GROUP "KaleidoscopeAmount"}, {},                   \
+              {#GROUP "KaleidoscopeSlice"}},                                                       \
+        FILTERS_STAGE(P, GROUP, PARENT),                                                           \
+        Stage{"NO_" P "_COLOUR", PARENT, {#GROUP "HSBAttenuate", #GROUP "PosterizeSwitch"},        \
+              {SWITCH(GROUP, HueInvert), SWITCH(GROUP, SaturationInvert), SWITCH(GROUP, BrightInvert), \
+               SWITCH(GROUP, RGBInvert), SWITCH(GROUP, Solarize)},                                 \
+              {#GROUP "Posterize", #GROUP "PosterizeInvert"}}
 
-#define FEEDBACK_STAGES(P, GROUP, LAYER)                                                                          \
-    Stage{"NO_" P, -1, {K(#GROUP "MixAndKey", {0, 4}), K(#GROUP "MixAndKeyLfo", {0, 2})}, {}},                    \
-        GEOMETRY_STAGES(P, GROUP, "Geo1", LAYER, LAYER + 1),                                                       \
-        Stage{"NO_" P "_FILTERS", LAYER, {K(#GROUP "Filters", {0, 2, 8})}, {}},                                  \
-        Stage{"NO_" P "_COLOUR",                                                                                 \
-              LAYER,                                                                                             \
-              {K(#GROUP "Color1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), K(#GROUP "Color1", {10}, Neutral::NotPositive), \
-               K(#GROUP "Color1Lfo1", {0, 2, 4})},                                                               \
-              {&GuiApp::GROUP##HueInvert, &GuiApp::GROUP##SaturationInvert, &GuiApp::GROUP##BrightInvert}},      \
-        Stage{"NO_" P "_TEMPORAL1", LAYER, {K(#GROUP "Filters", {4, 5})}, {}},                                   \
-        Stage{"NO_" P "_TEMPORAL2", LAYER, {K(#GROUP "Filters", {6, 7})}, {}}
+#define GEOMETRY_STAGES(P, GROUP, PARENT, FIRST)                                                   \
+    Stage{"NO_" P "_GEOMETRY", PARENT,                                                             \
+          {#GROUP "XYDisplace", #GROUP "ZDisplace", #GROUP "Rotate", #GROUP "ShearMatrix",         \
+           #GROUP "KaleidoscopeAmount"},                                                           \
+          GEOMETRY_SWITCHES(GROUP),                                                                \
+          {#GROUP "RotateMode", #GROUP "GeoOverflow", #GROUP "KaleidoscopeSlice"}},                \
+        Stage{"NO_" P "_KALEIDOSCOPE", FIRST, {#GROUP "KaleidoscopeAmount"}, {},                   \
+              {#GROUP "KaleidoscopeSlice"}}
+
+// A layer keyed and mixed over the picture is on while it is mixed in or
+// keyed; the key colour, soft edge and modes only shape it.
+#define MIX_READS(GROUP) \
+    #GROUP "KeyValue", #GROUP "KeySoft", #GROUP "KeyOrder", #GROUP "MixType", #GROUP "MixOverflow"
+
+#define FEEDBACK_STAGES(P, GROUP, LAYER, ...)                                                      \
+    Stage{"NO_" P, -1, {#GROUP "MixAmount", #GROUP "KeyThreshold"}, {},                            \
+          {MIX_READS(GROUP) __VA_OPT__(, ) __VA_ARGS__}},                                          \
+        GEOMETRY_STAGES(P, GROUP, LAYER, LAYER + 1),                                               \
+        FILTERS_STAGE(P, GROUP, LAYER),                                                            \
+        Stage{"NO_" P "_COLOUR", LAYER,                                                            \
+              {#GROUP "HSBOffset", #GROUP "HSBAttenuate", #GROUP "HSBPowmap", #GROUP "HueShaper",  \
+               #GROUP "PosterizeSwitch"},                                                          \
+              {SWITCH(GROUP, HueInvert), SWITCH(GROUP, SaturationInvert), SWITCH(GROUP, BrightInvert)}, \
+              {#GROUP "Posterize", #GROUP "PosterizeInvert"}},                                     \
+        Stage{"NO_" P "_TEMPORAL1", LAYER,                                                         \
+              {#GROUP "TemporalFilter1Amount", #GROUP "TemporalFilter1Resonance"}, {}, {}},        \
+        Stage{"NO_" P "_TEMPORAL2", LAYER,                                                         \
+              {#GROUP "TemporalFilter2Amount", #GROUP "TemporalFilter2Resonance"}, {}, {}}
 
 // Block 1: channel 1 is the picture; channel 2 and the feedback are layers
 // mixed over it, whose stages only matter while the layer is mixed in.
-const Stage kProgram1[] = {
-    ADJUST_STAGES("CH1", ch1, -1, 0),
-    Stage{"NO_CH2", -1, {K("ch2MixAndKey", {0, 4}), K("ch2MixAndKeyLfo", {0, 2})}, {}},
-    ADJUST_STAGES("CH2", ch2, 4, 5),
-    FEEDBACK_STAGES("FB1", fb1, 9),
-};
+// Channel 2's posterize levels also carry whether its input has a picture;
+// the key outline only shows on the feedback layer.
+std::vector<Stage> program1() {
+    return {
+        ADJUST_STAGES("CH1", ch1, -1, 0),
+        Stage{"NO_CH2", -1, {"ch2MixAmount", "ch2KeyThreshold"}, {},
+              {MIX_READS(ch2), "ch2Posterize", "ch2PosterizeInvert"}},
+        ADJUST_STAGES("CH2", ch2, 4, 5),
+        FEEDBACK_STAGES("FB1", fb1, 9, "fb1KeyOutlineSwitch", "fb1KeyOutlineThick", "fb1KeyOutlineColor"),
+    };
+}
 
 // Block 2: the selected input is the picture, the feedback a layer.
-const Stage kProgram2[] = {
-    ADJUST_STAGES("INPUT", block2Input, -1, 0),
-    FEEDBACK_STAGES("FB2", fb2, 4),
-};
+std::vector<Stage> program2() {
+    return {
+        ADJUST_STAGES("INPUT", block2Input, -1, 0),
+        FEEDBACK_STAGES("FB2", fb2, 4),
+    };
+}
 
 // Block 3: block 1 is the picture; block 2 only matters to the matrix mixer
 // and the final mix. With zero gains the mixer passes block 1 through
 // whatever its type, and the final mix with no amount, threshold or soft
-// edge does too.
-#define BLOCK_STAGES(P, GROUP, PARENT, FIRST)                                   \
-    GEOMETRY_STAGES(P, GROUP, "Geo", PARENT, FIRST),                              \
-        Stage{"NO_" P "_FILTERS", PARENT, {K(#GROUP "Filters", {0, 2, 4})}, {}}, \
-        Stage{"NO_" P "_COLORIZE", PARENT, {}, {&GuiApp::GROUP##ColorizeSwitch}}
+// edge does too (with the mixer on it always applies its key, which then
+// changes nothing: the gains only shape it).
+#define BLOCK_STAGES(P, GROUP, PARENT, FIRST)                                                      \
+    GEOMETRY_STAGES(P, GROUP, PARENT, FIRST),                                                      \
+        FILTERS_STAGE(P, GROUP, PARENT),                                                           \
+        Stage{"NO_" P "_COLORIZE", PARENT, {}, {SWITCH(GROUP, ColorizeSwitch)},                    \
+              {#GROUP "ColorizeHSB_RGB", #GROUP "ColorizeBand1", #GROUP "ColorizeBand2",           \
+               #GROUP "ColorizeBand3", #GROUP "ColorizeBand4", #GROUP "ColorizeBand5"}}
 
-constexpr Knobs kMatrixGains[] = {K("matrixMix", {0, 1, 2, 3, 4, 5, 6, 7, 8}), K("matrixMixLfo1", {0, 1, 2, 6, 7, 8}),
-                                  K("matrixMixLfo2", {0, 1, 2})};
-constexpr Knobs kFinalMix[] = {K("finalMixAndKey", {0, 4, 5}), K("finalMixAndKeyLfo", {0, 2, 4})};
+#define MATRIX_GAINS "bgRGBIntoFgRed", "bgRGBIntoFgGreen", "bgRGBIntoFgBlue"
+#define FINAL_MIX "finalMixAmount", "finalKeyThreshold", "finalKeySoft"
 
-const Stage kProgram3[] = {
-    BLOCK_STAGES("BLOCK1", block1, -1, 0),
-    Stage{"NO_BLOCK2", -1, {kMatrixGains[0], kMatrixGains[1], kMatrixGains[2], kFinalMix[0], kFinalMix[1]}, {}},
-    BLOCK_STAGES("BLOCK2", block2, 4, 5),
-    Stage{"NO_MATRIX", 4, {kMatrixGains[0], kMatrixGains[1], kMatrixGains[2]}, {}},
-    Stage{"NO_FINAL_MIX", 4, {kFinalMix[0], kFinalMix[1]}, {}},
-};
+std::vector<Stage> program3() {
+    return {
+        BLOCK_STAGES("BLOCK1", block1, -1, 0),
+        Stage{"NO_BLOCK2", -1, {MATRIX_GAINS, FINAL_MIX}, {}, {}},
+        BLOCK_STAGES("BLOCK2", block2, 4, 5),
+        Stage{"NO_MATRIX", 4, {MATRIX_GAINS}, {}, {"matrixMixType", "matrixMixOverflow"}},
+        Stage{"NO_FINAL_MIX", 4, {FINAL_MIX}, {},
+              {"finalKeyValue", "finalKeyOrder", "finalMixType", "finalMixOverflow", MATRIX_GAINS}},
+    };
+}
 // clang-format on
 
-#undef ADJUST_STAGES
-#undef FEEDBACK_STAGES
-#undef GEOMETRY_STAGES
+#undef SWITCH
 #undef GEOMETRY_SWITCHES
+#undef FILTERS_STAGE
+#undef ADJUST_STAGES
+#undef GEOMETRY_STAGES
+#undef MIX_READS
+#undef FEEDBACK_STAGES
 #undef BLOCK_STAGES
+#undef MATRIX_GAINS
+#undef FINAL_MIX
 
-const std::span<const Stage> kPrograms[kProgramCount] = {kProgram1, kProgram2, kProgram3};
+[[noreturn]] void tableFault(const char* what, const char* stage, const char* name) {
+    std::fprintf(stderr, "stage table fault: %s: %s %s\n", what, stage, name);
+    std::abort();
+}
+
+int groupOf(ParameterGroup GuiApp::*member) {
+    for (const GroupInfo& g : kGroups)
+        if (g.member == member) return g.index;
+    return -1;
+}
+
+// The knobs of a stage's controls, from the evaluation's own table. A
+// posterize switch is on only above 0; every other knob is neutral at 0.
+void deriveKnobs(Stage& stage, int pass) {
+    int count = 0;
+    for (const char* uniform : stage.controls) {
+        const std::vector<UniformSource> sources = uniformSources(pass, uniform);
+        if (sources.empty()) tableFault("no evaluated uniform", stage.leaveOut, uniform);
+        for (const UniformSource& source : sources) {
+            const int group = groupOf(source.group);
+            if (group < 0) tableFault("no group", stage.leaveOut, uniform);
+            const Neutral neutral =
+                !source.amplitude && source.formula == Formula::PosterizeSwitch ? Neutral::NotPositive : Neutral::Zero;
+            int k = 0;
+            while (k < count && (stage.knobs[k].group != group || stage.knobs[k].neutral != neutral)) ++k;
+            if (k == count) {
+                if (count == kMaxStageKnobs) tableFault("too many knob groups", stage.leaveOut, uniform);
+                stage.knobs[count++] = Knobs{group, 0, neutral};
+            }
+            stage.knobs[k].elements = static_cast<std::uint16_t>(stage.knobs[k].elements | (1u << source.element));
+        }
+    }
+    if (stage.switchFields.size() > static_cast<std::size_t>(kMaxStageSwitches))
+        tableFault("too many switches", stage.leaveOut, "");
+    for (std::size_t s = 0; s < stage.switchFields.size(); ++s) stage.switches[s] = stage.switchFields[s].field;
+}
+
+// Built on first use, never changed after.
+const std::array<std::vector<Stage>, kProgramCount>& programs() {
+    static const std::array<std::vector<Stage>, kProgramCount> built = [] {
+        std::array<std::vector<Stage>, kProgramCount> all = {program1(), program2(), program3()};
+        for (int p = 0; p < kProgramCount; ++p)
+            for (Stage& stage : all[static_cast<std::size_t>(p)]) deriveKnobs(stage, p);
+        return all;
+    }();
+    return built;
+}
 
 bool awayFromNeutral(const GuiApp& gui, const Knobs& k, const MacroTargets& targets) {
     const ParameterGroup& g = gui.group(k.group);
@@ -142,7 +202,7 @@ bool stageActive(const GuiApp& gui, const Stage& stage, const MacroTargets& targ
 
 std::span<const Stage> programStages(int pass) {
     if (pass < 0 || pass >= kProgramCount) return {};
-    return kPrograms[pass];
+    return programs()[static_cast<std::size_t>(pass)];
 }
 
 StageMask fullKey(int pass) {

@@ -1,14 +1,20 @@
 #pragma once
 // The stages of the three shader programs, as data: for each program, the
 // stages a variant can leave out, the #define that leaves one out (the GLSL
-// guards it with #ifndef) and the controls that can take it away from
-// neutral. From the control state the engine works out, once per frame, each
-// program's variant key: the set of stages that can be away from neutral.
+// guards it with #ifndef) and the uniforms the stage reads. From the control
+// state the engine works out, once per frame, each program's variant key:
+// the set of stages that can be away from neutral.
+//
+// A stage names its uniforms only. Which knobs feed a uniform is the
+// parameter evaluation's business, so the knobs that can take a stage away
+// from neutral are looked up there, once, and can never drift apart from
+// what the evaluation really sends.
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
-class GuiApp;
+#include "app/GroupTable.h"
 
 using StageMask = std::uint32_t;
 
@@ -22,11 +28,31 @@ struct Knobs {
     Neutral neutral = Neutral::Zero;
 };
 
+// A control-state switch that turns a stage on, and the uniform carrying it.
+struct StageSwitch {
+    const char* uniform;
+    bool GuiApp::*field;
+};
+
+inline constexpr int kMaxStageKnobs = 6;
+inline constexpr int kMaxStageSwitches = 5;
+
 struct Stage {
     const char* leaveOut;  // the #define that leaves the stage out
     int parent;            // a stage that only matters while another is active (-1: none)
-    Knobs knobs[5];
-    bool GuiApp::*switches[5];
+    // Evaluated uniforms whose value can take the stage away from neutral.
+    std::vector<const char*> controls;
+    // Switches that turn the stage on.
+    std::vector<StageSwitch> switchFields;
+    // Every other uniform the stage reads: what only shapes the stage once
+    // something above turns it on (radii, slices, key colours, modes), and
+    // its inputs.
+    std::vector<const char*> reads;
+
+    // Worked out from the above: every knob that feeds a control (its value
+    // elements and the amplitudes of its oscillators), and the switches.
+    Knobs knobs[kMaxStageKnobs] = {};
+    bool GuiApp::*switches[kMaxStageSwitches] = {};
 };
 
 inline constexpr int kProgramCount = 3;
@@ -38,7 +64,7 @@ StageMask fullKey(int pass);
 
 // Which (group, element) knobs some macro targets, recomputed per frame.
 struct MacroTargets {
-    std::uint16_t elements[45] = {};
+    std::uint16_t elements[kGroupCount] = {};
     void collect(const GuiApp& gui);
 };
 

@@ -318,4 +318,60 @@ TEST(ParameterEvaluation, EachUsedElementMovesExactlyOneThing) {
     EXPECT_EQ(phasesReached.size(), 117u);
 }
 
+// A preset can hold any float in an oscillator's rate or amplitude. Each is
+// held to the knob's range -1..1 where it is used, not a number counts as 0,
+// and a silent oscillator adds exactly nothing: the uniform it modulates
+// stays exactly what the knob alone gives, however long the phases run.
+TEST(ParameterEvaluation, OscillatorRatesAndAmplitudesAreHeldToTheKnobRange) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float amplitude, rate;
+        float sameAsAmplitude, sameAsRate;  // in range: what the run must equal
+    };
+    const Case cases[] = {
+        {"silent with an absurd rate", 0.0f, 3.0e38f, 0.0f, 1.0f},
+        {"silent with an absurd negative rate", 0.0f, -3.0e38f, 0.0f, -1.0f},
+        {"silent with an infinite rate", 0.0f, kInf, 0.0f, 1.0f},
+        {"silent with a rate that is not a number", 0.0f, kNaN, 0.0f, 0.0f},
+        {"full with an absurd rate", 1.0f, 3.0e38f, 1.0f, 1.0f},
+        {"full with a rate past the knob", 0.5f, 1.5f, 0.5f, 1.0f},
+        {"amplitude past the knob", 4.0f, 0.3f, 1.0f, 0.3f},
+        {"negative amplitude past the knob", -1.0e30f, 0.3f, -1.0f, 0.3f},
+        {"infinite amplitude", -kInf, 0.3f, -1.0f, 0.3f},
+        {"amplitude that is not a number", kNaN, 0.3f, 0.0f, 0.3f},
+    };
+    // The modulated components: ch1 rotate (phase 3, amplitude 6, rate 7) and
+    // the fb1 x shear (Lfo2 amplitude 4, rate 5), each with a knob of its own.
+    auto run = [](float amplitude, float rate) {
+        GuiApp gui;
+        gui.ch1Adjust.values[3] = 0.25f;
+        gui.ch1AdjustLfo.values[6] = amplitude;
+        gui.ch1AdjustLfo.values[7] = rate;
+        gui.fb1Geo1.values[6] = -0.5f;
+        gui.fb1Geo1Lfo2.values[4] = amplitude;
+        gui.fb1Geo1Lfo2.values[5] = rate;
+        ParameterEvaluation e;
+        e.rewriteSizeRanges(1280, 720);
+        for (int f = 0; f < 40; ++f) e.advanceLfoPhases(gui);
+        e.evaluate(gui);
+        return std::vector<float>{component(e, "ch1Rotate", 0), component(e, "fb1ShearMatrix", 1), e.lfoPhases[3],
+                                  e.lfoPhases[27]};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> got = run(c.amplitude, c.rate);
+        const std::vector<float> expected = run(c.sameAsAmplitude, c.sameAsRate);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(std::isfinite(got[i])) << i;
+            EXPECT_EQ(got[i], expected[i]) << i;
+        }
+        if (c.sameAsAmplitude == 0.0f) {
+            EXPECT_EQ(got[0], 0.25f * kPi);
+            EXPECT_EQ(got[1], -0.5f * -0.25f);
+        }
+    }
+}
+
 }  // namespace
