@@ -149,7 +149,7 @@ void PassProgram::replayInto(const ofShader& shader) const {
             case Kind::I1:
             case Kind::Texture:
                 shader.setUniform1i(u.name, u.i);
-                break;  // the texture stays bound on its unit
+                break;  // the unit holds the texture the last frame bound, whatever program was bound
         }
     }
 }

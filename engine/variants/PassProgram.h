@@ -13,8 +13,12 @@
 // The pass protocol holds across a switch: GL keeps uniforms per program, so
 // every uniform set through this object is kept (its latest value), and a
 // program that is about to draw without having received the previous
-// frame's values gets them first. The draw of frame N therefore runs with
-// the values of frame N - 1 on whichever program is bound.
+// frame's values gets them first. Textures are the pass's, not the
+// program's: each is bound on its unit every frame whichever program is
+// bound, also by a variant that leaves out the stage sampling it, so a stage
+// that comes back finds the previous frame's texture there. The draw of
+// frame N therefore runs with the values and textures of frame N - 1 on
+// whichever program is bound.
 //
 // Uniform names must outlive the object (the engine's names are literals and
 // the evaluation's fixed table). After the first frames nothing here

@@ -41,7 +41,9 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
 
 // Both stages compiled and linked with the kit's bindings, nothing waited
 // for: a link of stages that failed to compile fails too, and the stages'
-// own logs are read once everything is complete.
+// own logs are read once everything is complete. The stages are flagged for
+// deletion once attached, so they live exactly as long as they stay
+// attached: deleting the program, from wherever, takes them with it.
 void startBuild(const std::string& vertexSource, const std::string& fragmentSource, GLuint& vertex, GLuint& fragment,
                 GLuint& program) {
     vertex = startStage(GL_VERTEX_SHADER, vertexSource);
@@ -49,6 +51,8 @@ void startBuild(const std::string& vertexSource, const std::string& fragmentSour
     program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
     glBindAttribLocation(program, 0, "position");
     glBindAttribLocation(program, 1, "texcoord");
     glBindFragDataLocation(program, 0, "outputColor");
@@ -61,10 +65,8 @@ void startBuild(const std::string& vertexSource, const std::string& fragmentSour
 bool finishBuild(GLuint& vertex, GLuint& fragment, GLuint& program, const std::string& label, const char* logModule) {
     const bool stages = stageCompiled(vertex, GL_VERTEX_SHADER, label, logModule) &
                         stageCompiled(fragment, GL_FRAGMENT_SHADER, label, logModule);
-    glDetachShader(program, vertex);
+    glDetachShader(program, vertex);  // the last hold on each stage: they are gone now
     glDetachShader(program, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
     vertex = fragment = 0;
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -89,19 +91,15 @@ ProgramBuild::~ProgramBuild() {
     cancel();
 }
 
+// Whatever context is current, the program goes in its own: at once when
+// that one is current, else when it next is. Its stages go with it (they are
+// flagged for deletion as soon as they are attached).
 void ProgramBuild::cancel() {
     if (ticket_) {
-        GLuint unclaimed = 0;
-        if (worker_->poll(ticket_, unclaimed) == 1 && unclaimed != 0 && kit::gl::haveContext())
-            glDeleteProgram(unclaimed);
-        worker_->drop(ticket_);
+        release(ObjectKind::Program, worker_->drop(ticket_), context_);
         ticket_.reset();
     }
-    if (kit::currentContextId() == context_ && kit::gl::haveContext()) {
-        if (vertex_) glDeleteShader(vertex_);
-        if (fragment_) glDeleteShader(fragment_);
-        if (program_) glDeleteProgram(program_);
-    }
+    release(ObjectKind::Program, program_, context_);
     vertex_ = fragment_ = program_ = 0;
     state_ = State::Idle;
 }

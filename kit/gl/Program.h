@@ -44,8 +44,9 @@ public:
     State state() const { return state_; }
     // The linked program, handed over once Ready (the build is Idle again).
     GLuint take();
-    // Drops whatever is being built (left to its context's end when another
-    // context is current).
+    // Drops whatever is being built or built and not taken, in one step, and
+    // deletes it in the context the build was started in: at once when that
+    // context is current, else once it is current again.
     void cancel();
 
 private:
@@ -54,7 +55,8 @@ private:
     State state_ = State::Idle;
     ProgramWorker* worker_ = nullptr;
     std::shared_ptr<ProgramWorker::Ticket> ticket_;
-    // The context the build's objects live in: only deleted while it is current.
+    // The context the build's objects live in (for a worker's build, the
+    // window whose objects the worker shares): only deleted while it is current.
     std::uint64_t context_ = 0;
     GLuint vertex_ = 0, fragment_ = 0, program_ = 0;
     std::string label_;

@@ -85,11 +85,12 @@ int ProgramWorker::poll(const std::shared_ptr<Ticket>& ticket, GLuint& program) 
     return ticket->state;
 }
 
-void ProgramWorker::drop(const std::shared_ptr<Ticket>& ticket) {
+GLuint ProgramWorker::drop(const std::shared_ptr<Ticket>& ticket) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ticket->state == 0) ticket->state = 3;
-    // A ready program not taken is the caller's to delete; it is deleted
-    // here only while still the worker's.
+    GLuint unclaimed = 0;
+    if (ticket->state == 1) std::swap(unclaimed, ticket->program);
+    if (ticket->state == 0 || ticket->state == 1) ticket->state = 3;
+    return unclaimed;
 }
 
 void ProgramWorker::run() {

@@ -9,8 +9,21 @@
 // for the texture formats it is drawn with; that code is kept in the
 // driver's shader cache. The worker's draw pays for it, so the window's
 // first draw with the same textures finds it ready instead of stalling a
-// frame. Only programs cross between the two contexts, and the window's
-// context never uses a program before the worker has handed it over.
+// frame.
+//
+// What crosses between the two contexts:
+// - Programs, made here and handed over: the window's context never uses a
+//   program before the worker has handed it over, and the worker never
+//   touches one afterwards.
+// - The window's live textures, read here: a job names textures the window
+//   still renders into, resizes and deletes while the worker draws with
+//   them. The worker only ever reads them, for a draw whose picture nobody
+//   looks at (it goes to the worker's own small framebuffer), so a frame
+//   half written, or another texture that took a deleted one's name, can
+//   only change that unseen picture; a texture deleted while bound here
+//   lives on until the worker unbinds it after the draw, and a name already
+//   gone is bound as nothing. Nothing else of the window's is used here: the
+//   worker's vertex array, quad, target and framebuffer are its own.
 #include <GL/glew.h>
 
 #include <condition_variable>
@@ -62,7 +75,11 @@ public:
     std::shared_ptr<Ticket> submit(Job job);
     // 0 waiting, 1 ready (program set), 2 failed.
     int poll(const std::shared_ptr<Ticket>& ticket, GLuint& program);
-    void drop(const std::shared_ptr<Ticket>& ticket);
+    // Withdraws the ticket in one step: a job not finished yet is dropped
+    // (the worker deletes what it makes of it), and a program finished but
+    // not taken is returned, the caller's to delete in the sharing window's
+    // context. 0 when there is nothing to delete.
+    GLuint drop(const std::shared_ptr<Ticket>& ticket);
 
 private:
     void run();

@@ -133,11 +133,13 @@ void ofShader::setUniformMatrix4f(std::string_view name, const glm::mat4& m) con
     withProgram(name, [&](GLint loc) { glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(m)); });
 }
 
+// The unit is bound even when this program has no such sampler: a unit's
+// binding outlives the program, and the next program to sample it (another
+// build of the same pass, say) must find this frame's texture there, not
+// one from whenever a program with the sampler last ran.
 void ofShader::setUniformTexture(std::string_view name, const ofTexture& texture, int unit) const {
     if (g_uniformRecorder != nullptr) g_uniformRecorder->record(program_, name);
     if (program_ == 0 || kit::currentContextId() != context_ || unit < 0 || unit > 15) return;
-    const GLint loc = getUniformLocation(name);
-    if (loc < 0) return;
     GLuint id = texture.getTextureId();
     if (id == 0) id = kit::gl::blackTexture();
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));

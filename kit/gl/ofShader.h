@@ -8,7 +8,8 @@
 // set by the kit's draw, the drawn texture on unit 0 as `tex0`, output
 // `outputColor`.
 //
-// Uniform setters ignore names the program does not have. They act on the
+// Uniform setters ignore names the program does not have, except that the
+// texture setter binds its texture on the unit all the same. They act on the
 // program whether or not it is begun.
 #include <GL/glew.h>
 
@@ -77,8 +78,9 @@ public:
     void setUniform4f(std::string_view name, float x, float y, float z, float w) const;
     void setUniform1i(std::string_view name, int v) const;
     void setUniformMatrix4f(std::string_view name, const glm::mat4& m) const;
-    // Binds the texture on `unit` and points the sampler at it. An unallocated
-    // texture binds a black 1x1 picture, so the program samples black.
+    // Binds the texture on `unit` and points the sampler at it; binds it even
+    // when the program has no sampler of that name. An unallocated texture
+    // binds a black 1x1 picture, so the program samples black.
     void setUniformTexture(std::string_view name, const ofTexture& texture, int unit) const;
 
     // -1 when the program has no such uniform (or is not loaded).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "GlTestWindow.h"
 #include "kit/core/log.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/GlContext.h"
 #include "kit/gl/Program.h"
 #include "kit/gl/ProgramWorker.h"
 #include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
 #include "kit/gl/ofTexture.h"
+#include "support/GlWindow.h"
 #include "tests/support/TestSupport.h"
 
 using enginetest::kProbeVert;
@@ -349,6 +352,70 @@ TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {
     EXPECT_TRUE(mine.isAllocated());
     EXPECT_TRUE(glIsTexture(mine.getTextureId()));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The program names alive in the current context's namespace.
+std::set<GLuint> livePrograms() {
+    std::set<GLuint> live;
+    for (GLuint n = 1; n < (1u << 16); ++n)
+        if (glIsProgram(n)) live.insert(n);
+    return live;
+}
+
+// A build cancelled while another context is current deletes its program in
+// the context it was started in, once that one is current again, and leaves
+// the other context's program of the same name alone: a build finished on
+// the worker and not yet taken, and one the driver finished and a poll found
+// ready.
+TEST(KitGlContexts, ACancelledBuildDeletesItsProgramInItsOwnContextOnly) {
+    REQUIRE_GL();
+    for (const bool onWorker : {true, false}) {
+        SCOPED_TRACE(onWorker ? "built on the worker" : "built by the driver");
+        enginetest::glWindow();
+        kit::gl::ProgramWorker worker;
+        const std::set<GLuint> before = livePrograms();
+        kit::gl::ProgramBuild build;
+        const auto start = std::chrono::steady_clock::now();
+        const auto waiting = [&] { return std::chrono::steady_clock::now() - start < std::chrono::seconds(30); };
+        if (onWorker) {
+            ASSERT_TRUE(worker.start());
+            build.start(worker, {kProbeVert, kFrag, "cancelled", "test", {}, {}});
+            // Jobs are built in turn: once a later one is answered, this one
+            // is built and waits to be taken.
+            const auto later = worker.submit({kProbeVert, kFrag, "later", "test", {}, {}});
+            GLuint laterProgram = 0;
+            while (worker.poll(later, laterProgram) == 0 && waiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_NE(laterProgram, 0u);
+            glDeleteProgram(laterProgram);
+        } else {
+            build.start(kProbeVert, kFrag, "cancelled", "test");
+            while (build.poll() == kit::gl::ProgramBuild::State::Building && waiting()) {
+            }
+            ASSERT_EQ(build.state(), kit::gl::ProgramBuild::State::Ready);
+        }
+        std::vector<GLuint> made;
+        for (GLuint n : livePrograms())
+            if (!before.count(n)) made.push_back(n);
+        ASSERT_EQ(made.size(), 1u);
+        const GLuint name = made[0];
+
+        // Another window's context, with programs of its own up to that name.
+        auto other = testsupport::makeHiddenGlWindow(16, 16);
+        ASSERT_NE(other, nullptr);
+        std::vector<GLuint> others;
+        while (others.size() <= name && (others.empty() || others.back() < name)) others.push_back(glCreateProgram());
+        EXPECT_EQ(others.back(), name);
+        build.cancel();
+        EXPECT_TRUE(glIsProgram(name)) << "the other context's program was deleted";
+        for (GLuint p : others) glDeleteProgram(p);
+        other.reset();
+
+        enginetest::glWindow();
+        kit::gl::flushReleases();
+        EXPECT_FALSE(glIsProgram(name)) << "the cancelled program was left behind";
+        EXPECT_EQ(build.state(), kit::gl::ProgramBuild::State::Idle);
+    }
 }
 
 }  // namespace

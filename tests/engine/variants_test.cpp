@@ -1,7 +1,8 @@
 // Program variants inside the running engine: a variant draws the same
 // pixels as the full program in every state it is chosen for, a pass that
-// switches programs still draws with the previous frame's uniforms, and a
-// variant that does not build leaves the full program drawing.
+// switches programs still draws with the previous frame's uniforms and
+// textures, and a variant that does not build leaves the full program
+// drawing.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -229,5 +230,145 @@ TEST_F(VariantSwitch, AVariantThatDoesNotBuildIsReportedOnceAndTheFullProgramDra
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(console.contains("shader1 variant.frag does not compile")) << console.text();
 }
+
+// A stage that a variant left out comes back: its first draw must sample the
+// texture the pass bound on its unit in the frame before, not whatever a
+// program with that sampler left there. Each case starts with the variants
+// drawing while every picture is black (the inputs still closed), so a unit
+// left alone since then holds a black frame.
+class StageComesBack : public enginetest::EngineFixture {
+protected:
+    void SetUp() override {
+        realShaders = true;
+        EngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = gui->b1Hypercube = false;
+        gui->b2Septagram = gui->b2DancingLine = gui->b2LissajousBall = gui->b2Hypercube = false;
+        gui->ch1Source = 0;  // red once the inputs open
+    }
+    PassProgram& program(int p) { return p == 0 ? app->pass1Program : p == 1 ? app->pass2Program : app->pass3Program; }
+    const ofFbo& block(int p) { return p == 0 ? app->block1Fbo : p == 1 ? app->block2Fbo : app->block3Fbo; }
+    // Frames until pass `p` draws with a variant, then a check that nothing
+    // has been seen yet.
+    void variantsDrawingInTheDark(int p) {
+        ASSERT_TRUE(framesUntil(
+            [&] { return program(p).boundKey() != fullKey(p) && program(p).boundKey() == app->variantKeys[p]; }));
+        ASSERT_EQ(enginetest::compareWithinOneStep(lastStored(1), lastStored(1), 0).lit, 0);
+        ASSERT_EQ(enginetest::compareWithinOneStep(lastStored(2), lastStored(2), 0).lit, 0);
+    }
+};
+
+struct HeldLoop {
+    const char* name;
+    int pass;
+    ParameterGroup GuiApp::*mix;
+    ParameterGroup GuiApp::*filters;
+    int amountElement;
+};
+void PrintTo(const HeldLoop& loop, std::ostream* os) {
+    *os << loop.name;
+}
+
+class TemporalFilterComesBack : public StageComesBack, public ::testing::WithParamInterface<HeldLoop> {};
+
+// A loop at full weight holds its picture; a temporal filter at full weight
+// gives back the previous frame, which is that same picture. Switched on, it
+// must change nothing, in the first frame it draws and after.
+TEST_P(TemporalFilterComesBack, SwitchedOnInAStillLoopAtFullWeightItHoldsThePicture) {
+    const HeldLoop& loop = GetParam();
+    const int ring = loop.pass + 1;
+    gui->block2InputSource = 1;            // red too
+    ((*gui).*loop.mix).values[0] = 0.25f;  // half the loop: the input builds up in it
+    variantsDrawingInTheDark(loop.pass);
+    if (HasFatalFailure()) return;
+    openSolidInputs();
+    for (int i = 0; i < 20; ++i) frame();
+    ((*gui).*loop.mix).values[0] = 0.5f;  // the whole loop: it holds what it has
+    for (int i = 0; i < 3; ++i) frame();
+    const std::vector<unsigned char> held = lastStored(ring);
+    ASSERT_GT(enginetest::compareWithinOneStep(held, held, 100).lit, 0) << "nothing in the loop";
+    const StageMask without = program(loop.pass).boundKey();
+
+    ((*gui).*loop.filters).values[loop.amountElement] = 0.5f;  // amount 1: all of the previous frame
+    bool cameBack = false;
+    for (int i = 0; i < 4; ++i) {
+        frame();
+        cameBack = cameBack || program(loop.pass).boundKey() != without;
+        EXPECT_EQ(enginetest::compareWithinOneStep(lastStored(ring), held, 8).differing, 0) << "frame " << i;
+    }
+    EXPECT_TRUE(cameBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, TemporalFilterComesBack,
+    ::testing::Values(HeldLoop{"fb1TemporalFilter", 0, &GuiApp::fb1MixAndKey, &GuiApp::fb1Filters, 4},
+                      HeldLoop{"fb2TemporalFilter", 1, &GuiApp::fb2MixAndKey, &GuiApp::fb2Filters, 4}),
+    [](const ::testing::TestParamInfo<HeldLoop>& info) { return std::string(info.param.name); });
+
+struct MixedIn {
+    const char* name;
+    int pass;
+    std::function<void(GuiApp&)> setUp, mixIn;
+    bool resize;  // the processing size changes (every framebuffer is new) before the mix
+};
+void PrintTo(const MixedIn& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LayerComesBack : public StageComesBack, public ::testing::WithParamInterface<MixedIn> {
+protected:
+    // What the pass drew in the frame just served.
+    std::vector<unsigned char> drawn(int p) {
+        return p == 0 ? lastStored(1) : p == 1 ? lastStored(2) : read(app->block3Fbo);
+    }
+};
+
+// The frame a layer is mixed in, against the full programs drawing that
+// same frame again.
+TEST_P(LayerComesBack, TheFrameItIsMixedInEqualsTheFullProgram) {
+    const MixedIn& c = GetParam();
+    c.setUp(*gui);
+    variantsDrawingInTheDark(c.pass);
+    if (HasFatalFailure()) return;
+    openSolidInputs();
+    if (c.resize) {
+        gui->processingXRes = 80;
+        gui->processingYRes = 45;
+        gui->processingSizeChangeRequest = true;
+        frame();
+        gui->processingSizeChangeRequest = false;
+    }
+    for (int i = 0; i < 3; ++i) frame();
+    const std::vector<unsigned char> before = drawn(c.pass);
+
+    c.mixIn(*gui);
+    frame();  // draws with the previous frame's uniforms: not mixed yet
+    EXPECT_EQ(enginetest::compareWithinOneStep(drawn(c.pass), before, 8).differing, 0);
+    frame();
+    const std::vector<unsigned char> mixedIn = drawn(c.pass);
+
+    for (int p = 0; p < kProgramCount; ++p) program(p).useVariants = false;
+    app->renderPass1();
+    app->renderPass2();
+    app->renderPass3();
+    const std::vector<unsigned char> full = read(block(c.pass));
+    ASSERT_EQ(mixedIn.size(), full.size());
+    EXPECT_GT(enginetest::compareWithinOneStep(full, before, 8).differing, 0) << "the mix changes nothing";
+    const auto [differing, lit] = enginetest::compareWithinOneStep(mixedIn, full, 8);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, LayerComesBack,
+                         ::testing::Values(MixedIn{"ch2FromTheFeedback2Ring", 0,
+                                                   [](GuiApp& gui) {
+                                                       gui.ch2Source = 2;
+                                                       gui.block2InputSource = 2;  // green
+                                                   },
+                                                   [](GuiApp& gui) { gui.ch2MixAndKey.values[0] = 0.25f; }, false},
+                                           MixedIn{"block2OutputAfterAResize", 2,
+                                                   [](GuiApp& gui) { gui.block2InputSource = 2; },
+                                                   [](GuiApp& gui) { gui.finalMixAndKey.values[0] = 0.25f; }, true}),
+                         [](const ::testing::TestParamInfo<MixedIn>& info) { return std::string(info.param.name); });
 
 }  // namespace
