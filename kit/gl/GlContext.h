@@ -6,9 +6,9 @@
 // shader's begin() made active.
 //
 // Contexts are never shared in this kit (the one exception: the program
-// worker's hidden context shares programs with its window, see
-// ProgramWorker.h), so a GL name is only meaningful in the context that made
-// it. Every object remembers that context and only touches GL when it is
+// worker's hidden context shares objects with its window, and takes its
+// programs from there and reads its live textures, see ProgramWorker.h), so
+// a GL name is only meaningful in the context that made it. Every object remembers that context and only touches GL when it is
 // current; released elsewhere, the deletion waits until the owning context
 // is current again (or is dropped when that context dies).
 #include <GL/glew.h>
