@@ -210,7 +210,8 @@ TEST(Files, CopyReadsOnlyAFileWithinTheLimit) {
     EXPECT_EQ(verdict, "");
     EXPECT_FALSE(fs::exists(root.path() / "copy_fifo.json"));
     EXPECT_FALSE(fs::exists(root.path() / "copy_huge.json"));
-    EXPECT_EQ(fs::file_size(root.path() / "copy_exact.json"), specialfiles::kLimit);
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(root.path() / "copy_exact.json", ec), specialfiles::kLimit) << ec.message();
 }
 
 // Under an extension, a listing offers only what can be read and written as

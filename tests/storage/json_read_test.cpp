@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/files/JsonScan.h"
+#include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
 #include "SpecialFiles.h"
 #include "support/TestSupport.h"
