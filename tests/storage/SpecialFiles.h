@@ -165,8 +165,9 @@ inline long peakKilobytes() {
 
 // Runs `body` in a child process whose address space may grow by 1 GB at most
 // (not under the sanitizers, which reserve their own), and whose peak
-// resident memory may grow by 64 MB at most. `body` returns an empty text when
-// all went as it should, else what went wrong. Any other end of the child
+// resident memory may grow by 128 MB at most (a read up to the limit, with
+// the copies of a growing buffer, stays well below). `body` returns an empty
+// text when all went as it should, else what went wrong. Any other end of the child
 // (an exception, a signal) is a failure too, with its reason in the result.
 inline std::string inCappedChild(const std::function<std::string()>& body) {
     int pipeFds[2];
@@ -196,7 +197,7 @@ inline std::string inCappedChild(const std::function<std::string()>& body) {
                 verdict = std::string("threw ") + e.what();
             }
             const long grown = peakKilobytes() - before;
-            if (verdict.empty() && grown > 64 * 1024)
+            if (verdict.empty() && grown > 128 * 1024)
                 verdict = "peak memory grew by " + std::to_string(grown / 1024) + " MB";
         }
         if (!verdict.empty()) {

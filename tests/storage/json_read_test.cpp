@@ -122,6 +122,19 @@ TEST(JsonFile, AFileAbove16MBIsRefusedUnread) {
     }
 }
 
+// A file whose size says nothing of what a read gives: the system's page map
+// is a regular file of size 0 that reads as hundreds of gigabytes. The read
+// stops at the limit, so memory never holds more than that.
+TEST(JsonFile, AFileThatGivesMoreThanItsSizeIsCutOffAtTheLimit) {
+    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+        const kit::JsonReadResult r = kit::readJsonFile("/proc/self/pagemap");
+        if (r.status != kit::JsonReadStatus::Unreadable) return "not refused: " + r.error;
+        if (r.error.find("more than the 16777216 bytes") == std::string::npos) return "refused for " + r.error;
+        return std::string();
+    });
+    EXPECT_EQ(verdict, "");
+}
+
 TEST(JsonMembers, AMissingMemberOrElementIsNullAndAScalarHasNoMembers) {
     const nlohmann::json doc = {{"a", {1, 2}}};
     EXPECT_EQ(kit::jsonMember(doc, "b"), nullptr);
