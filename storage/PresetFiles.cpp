@@ -47,7 +47,7 @@ nlohmann::json storage::documentOrReport(const std::string& path, kit::JsonReadR
             return std::move(result.document);
         case kit::JsonReadStatus::Missing: kit::consoleLine(path + "doesn't seem to exist"); break;
         case kit::JsonReadStatus::Unreadable:
-            kit::consoleLine(path + " cannot be read as a file, nothing loaded from it");
+            kit::consoleLine(path + " cannot be read, nothing loaded from it: " + printable(result.error));
             break;
         case kit::JsonReadStatus::Malformed:
             kit::consoleLine(path + " is not valid JSON, nothing loaded from it: " + printable(result.error));

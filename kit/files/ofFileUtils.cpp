@@ -30,6 +30,17 @@ std::string lower(std::string s) {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
+// What a directory entry that is no regular file is, for the console.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -95,11 +106,55 @@ bool writeAll(int fd, const std::string& contents) {
     return true;
 }
 
+// Whether `target` (already past its links) may be replaced: a regular file
+// or nothing at all. Anything else, even a link that appeared since, is left
+// alone: renaming over a device node or FIFO would turn it into a file.
+bool replaceable(const fs::path& target, bool& exists, std::string& error) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        exists = false;
+        // A missing folder on the way is created (or refused) later.
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        error = "cannot inspect " + target.string() + ": " + errnoText(errno);
+        return false;
+    }
+    exists = true;
+    if (S_ISREG(st.st_mode)) return true;
+    error = target.string() + " is " + kindOf(st.st_mode) + ", not a regular file: left as it is";
+    return false;
+}
+
+// Moves the finished temporary file to `target`, checking the target once
+// more right before: what sits there may have changed while the file was
+// written. A name that was free is taken only while it is still free.
+bool moveIntoPlace(const fs::path& temp, const fs::path& target, std::string& error) {
+    bool exists = false;
+    if (!replaceable(target, exists, error)) return false;
+    if (!exists) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) {
+            // Something took the name meanwhile: replace it only if it is a file.
+            if (!replaceable(target, exists, error)) return false;
+        } else if (errno != EINVAL && errno != ENOSYS) {
+            error = "cannot replace " + target.string() + ": " + errnoText(errno);
+            return false;
+        }
+        // EINVAL, ENOSYS: a file system without the flag takes a plain rename.
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = "cannot replace " + target.string() + ": " + errnoText(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error) {
     fs::path target(absolutePath);
     if (!followLinks(target, error)) return false;
+    bool exists = false;
+    if (!replaceable(target, exists, error)) return false;
     fs::path folder = target.parent_path();
     std::error_code ec;
     if (!folder.empty()) {
@@ -135,12 +190,77 @@ bool writeFileAtomically(const std::string& absolutePath, const std::string& con
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail("cannot close");
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        error = "cannot replace " + target.string() + ": " + errnoText(errno);
+    if (!moveIntoPlace(temp, target, error)) {
         ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+FileReadStatus readFileBounded(const std::string& absolutePath, std::string& contents, std::string& error,
+                               std::size_t maxBytes) {
+    contents.clear();
+    auto tooLarge = [&](std::uintmax_t size) {
+        error = "it is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                " bytes a file read whole may hold";
+        return FileReadStatus::TooLarge;
+    };
+    // Decided from the entry alone: a device or FIFO is never opened (opening
+    // one can block, or act on the device), a large file never read.
+    struct stat st {};
+    if (::stat(absolutePath.c_str(), &st) != 0) {
+        error = "does not exist";
+        return FileReadStatus::Missing;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = std::string("it is ") + kindOf(st.st_mode) + ", not a regular file";
+        return FileReadStatus::NotAFile;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge(static_cast<std::uintmax_t>(st.st_size));
+
+    // Non-blocking, in case the entry was swapped for a FIFO since the check;
+    // the descriptor is checked again for what it really opened.
+    const int fd = ::open(absolutePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot be opened: " + errnoText(errno);
+        return FileReadStatus::Failed;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) {
+        error = "cannot be inspected: " + errnoText(errno);
+        return FileReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = std::string("it is ") + kindOf(st.st_mode) + ", not a regular file";
+        return FileReadStatus::NotAFile;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge(static_cast<std::uintmax_t>(st.st_size));
+
+    // The size may still change under the read: never take in more than the
+    // limit and one buffer, whatever the file does.
+    contents.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "cannot be read: " + errnoText(errno);
+            contents.clear();
+            return FileReadStatus::Failed;
+        }
+        if (contents.size() + static_cast<std::size_t>(n) > maxBytes) {
+            const std::uintmax_t seen = contents.size() + static_cast<std::size_t>(n);
+            contents.clear();
+            contents.shrink_to_fit();
+            return tooLarge(seen);
+        }
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    return FileReadStatus::Ok;
 }
 
 }  // namespace kit
@@ -222,26 +342,9 @@ bool ofFile::copyFromTo(const std::string& source, const std::string& destinatio
 }
 
 bool ofFile::readAll(const std::string& path, std::string& contents, bool relativeToData) {
-    std::string absolute = resolve(path, relativeToData);
-    contents.clear();
-    std::error_code ec;
-    if (!fs::is_regular_file(absolute, ec)) {
-        kit::log(OF_LOG_ERROR, "ofFile", "\"" + path + "\" is not a readable file");
-        return false;
-    }
-    FILE* f = std::fopen(absolute.c_str(), "rb");
-    if (f == nullptr) {
-        kit::log(OF_LOG_ERROR, "ofFile", "cannot open \"" + path + "\": " + errnoText(errno));
-        return false;
-    }
-    char buffer[16384];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        kit::log(OF_LOG_ERROR, "ofFile", "cannot read \"" + path + "\"");
-        contents.clear();
+    std::string error;
+    if (kit::readFileBounded(resolve(path, relativeToData), contents, error) != kit::FileReadStatus::Ok) {
+        kit::log(OF_LOG_ERROR, "ofFile", "\"" + path + "\" cannot be read: " + error);
         return false;
     }
     return true;
@@ -286,6 +389,12 @@ std::size_t ofDirectory::listDir() {
         e.directory = it->is_directory(typeError);
         if (!extensions_.empty()) {
             if (e.directory) continue;
+            // Only files are data: a device node, FIFO or socket under a
+            // data file's name is neither read nor offered for writing. A
+            // link that leads nowhere yet stays, as a name still to be written.
+            std::error_code statusError;
+            const fs::file_type type = it->status(statusError).type();
+            if (!statusError && type != fs::file_type::regular && type != fs::file_type::not_found) continue;
             std::string ext = lower(std::string(kit::extensionOf(e.name)));
             bool allowed = false;
             // A name without a dot has no extension, whatever its text.

@@ -35,7 +35,8 @@ public:
     static bool removeFile(const std::string& path, bool relativeToData = true);
     static bool copyFromTo(const std::string& source, const std::string& destination, bool relativeToData = true,
                            bool overwrite = false);
-    // Reads the whole file; false (and logged) when it cannot be read.
+    // Reads the whole file through kit::readFileBounded (a regular file of at
+    // most kit::kMaxReadFileBytes); false (and logged) when it cannot be read.
     static bool readAll(const std::string& path, std::string& contents, bool relativeToData = true);
 
 private:
@@ -53,7 +54,8 @@ public:
     std::string path() const { return path_; }
 
     // Keeps only files with this extension (compared ignoring case) at the
-    // next listing; directories are then left out. May be called several times.
+    // next listing; folders, devices, FIFOs and sockets (at the entry or at
+    // the end of its links) are then left out. May be called several times.
     void allowExt(const std::string& extension);
     // Lists the directory: files and directories, no recursion. A missing
     // directory lists nothing and is reported. Returns the count.
@@ -81,10 +83,29 @@ private:
 };
 
 namespace kit {
+
+// The most the kit reads of one file: the data files are small (the default
+// preset is 28 KB), and a larger file, or a sparse one of many gigabytes, is
+// none of them and must never be taken into memory.
+inline constexpr std::size_t kMaxReadFileBytes = std::size_t{16} << 20;  // 16 MB
+
+enum class FileReadStatus { Ok, Missing, NotAFile, TooLarge, Failed };
+
+// Reads the regular file at `absolutePath` whole into `contents`. Anything
+// else (a folder, device, FIFO or socket) is never opened; a file larger than
+// `maxBytes` is refused from its size alone, and one that grows past it while
+// being read is refused at that point, so no more than `maxBytes` + one
+// buffer is ever held. Missing: nothing at the path (or a dangling link).
+// Logs nothing: `error` says what was wrong when the status is not Ok.
+FileReadStatus readFileBounded(const std::string& absolutePath, std::string& contents, std::string& error,
+                               std::size_t maxBytes = kMaxReadFileBytes);
+
 // Writes `contents` to `absolutePath` through a temporary file in the same
 // folder that is renamed over the target (creating missing parent folders).
 // A symbolic link is written at its target and stays a link; a file that is
 // replaced keeps its mode; a file the user may not write is not replaced.
+// Only a regular file is ever replaced: a folder, device node, FIFO or socket
+// at the path, or at the end of its links, is refused and left as it is.
 // On failure the old file is untouched and `error` says why.
 bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error);
 }  // namespace kit

@@ -104,19 +104,24 @@ JsonReadResult runSax(std::string_view text, Sax& sax, ofJson& parsed) {
     return result;
 }
 
+// Every preset and settings file is read here, through the kit's one bounded
+// reader: a file that is too large, or no file at all, is refused before any
+// of it is read.
 JsonReadResult readThen(const std::string& path, const std::function<JsonReadResult(std::string_view)>& parse) {
     JsonReadResult result;
-    if (!ofFile::doesFileExist(path)) {
-        result.status = JsonReadStatus::Missing;
-        return result;
-    }
     std::string text;
-    if (!ofFile::readAll(path, text)) {
-        result.status = JsonReadStatus::Unreadable;
-        result.error = "cannot be read";
-        return result;
+    switch (readFileBounded(ofToDataPath(path), text, result.error)) {
+        case FileReadStatus::Ok: return parse(text);
+        case FileReadStatus::Missing:
+            result.status = JsonReadStatus::Missing;
+            result.error.clear();
+            return result;
+        case FileReadStatus::NotAFile:
+        case FileReadStatus::TooLarge:
+        case FileReadStatus::Failed: break;
     }
-    return parse(text);
+    result.status = JsonReadStatus::Unreadable;
+    return result;
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ struct JsonReadResult {
 
 // Parses one value from the start of `text`; text after it is ignored.
 JsonReadResult parseJsonPrefix(std::string_view text);
-// Reads `path` (relative to the data folder) and parses it as above.
+// Reads `path` (relative to the data folder) and parses it as above. Only a
+// regular file of at most kMaxReadFileBytes is read (kit/files/ofFileUtils.h):
+// anything else is Unreadable, with the reason in `error`, and nothing of it
+// is read.
 JsonReadResult readJsonFile(const std::string& path);
 
 // As readJsonFile, but keeps only the top-level members named in `keys` (the

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "kit/core/log.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
+#include "SpecialFiles.h"
 #include "support/TestSupport.h"
 #include "support/Unprivileged.h"
 
@@ -139,6 +143,103 @@ TEST(SaveJson, EveryNameTheSystemCanHoldCanBeSaved) {
     ASSERT_TRUE(ofSaveJson(longest + ".json", nlohmann::json(2)));
     EXPECT_EQ(root.read(longest + ".json"), "2");
     EXPECT_EQ(entriesIn(root.path()), 1);  // no temporary file left behind
+}
+
+// The write itself fails once the temporary file exists (the file size limit
+// stops it), in a child so the limit stays there: the old file is kept, and
+// nothing else is left in the folder.
+TEST(SaveJson, AFailedWriteLeavesNoTemporaryFile) {
+    testsupport::TempDataRoot root;
+    root.write("keep.json", "{\"keep\":true}");
+    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "cannot limit the file size";
+        kit::ConsoleCapture console;
+        if (ofSaveJson("keep.json", nlohmann::json(std::string(4096, 'x')))) return "the write succeeded";
+        if (!console.contains("Error saving json to keep.json")) return "no line: " + console.text();
+        return std::string();
+    });
+    EXPECT_EQ(verdict, "");
+    EXPECT_EQ(root.read("keep.json"), "{\"keep\":true}");
+    EXPECT_EQ(entriesIn(root.path()), 1);
+}
+
+// The settings backup is a copy with overwrite: it replaces only a file,
+// reads only a file, and never takes a file past the read limit into memory.
+class CopyOntoANode : public ::testing::TestWithParam<specialfiles::Node> {};
+
+TEST_P(CopyOntoANode, IsRefusedAndTheNodeKept) {
+    const specialfiles::Node node = GetParam();
+    if (specialfiles::needsRoot(node) && ::geteuid() != 0) GTEST_SKIP() << "a device node can only be made by root";
+    testsupport::TempDataRoot root;
+    root.write("initFiles/live.json", "{}");
+    const fs::path spare = root.path() / "spare";
+    fs::create_directories(spare);
+    const fs::path backup = root.path() / "initFiles/backup/livebackup.json";
+    specialfiles::makeNode(node, backup, spare);
+    kit::ConsoleCapture console;
+    EXPECT_FALSE(ofFile::copyFromTo("initFiles/live.json", "initFiles/backup/livebackup.json", true, true));
+    ASSERT_EQ(console.lines().size(), 1u) << console.text();
+    EXPECT_TRUE(console.contains(specialfiles::kindText(node))) << console.text();
+    specialfiles::expectNodeKept(node, backup, spare);
+    EXPECT_EQ(entriesIn(backup.parent_path()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, CopyOntoANode,
+                         ::testing::Values(specialfiles::Node::Fifo, specialfiles::Node::LinkToFifo,
+                                           specialfiles::Node::Socket, specialfiles::Node::Device),
+                         specialfiles::nodeTestName);
+
+TEST(Files, CopyReadsOnlyAFileWithinTheLimit) {
+    testsupport::TempDataRoot root;
+    specialfiles::makeFifo(root.path() / "fifo.json");
+    specialfiles::makeSparse(root.path() / "huge.json", "{}", specialfiles::kHuge);
+    specialfiles::makeSparse(root.path() / "exact.json", "{}", specialfiles::kLimit);
+    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+        for (const char* source : {"fifo.json", "huge.json"}) {
+            kit::ConsoleCapture console;
+            if (ofFile::copyFromTo(source, std::string("copy_") + source, true, true))
+                return std::string(source) + " was copied";
+            if (console.lines().size() != 1u) return "not one line: " + console.text();
+        }
+        if (!ofFile::copyFromTo("exact.json", "copy_exact.json", true, true)) return "exact.json was not copied";
+        return std::string();
+    });
+    EXPECT_EQ(verdict, "");
+    EXPECT_FALSE(fs::exists(root.path() / "copy_fifo.json"));
+    EXPECT_FALSE(fs::exists(root.path() / "copy_huge.json"));
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(root.path() / "copy_exact.json", ec), specialfiles::kLimit) << ec.message();
+}
+
+// Under an extension, a listing offers only what can be read and written as
+// a file: not a folder, FIFO, socket or device, at the entry or at the end of
+// its links. A link that leads nowhere yet is a name still to be written.
+TEST(Listing, UnderAnExtensionOnlyFilesAreListed) {
+    testsupport::TempDataRoot root;
+    const fs::path d = root.path() / "d";
+    fs::create_directories(d / "folder.json");
+    specialfiles::makeFifo(d / "fifo.json");
+    specialfiles::makeSocket(d / "socket.json");
+    fs::create_symlink(d / "fifo.json", d / "link_to_fifo.json");
+    fs::create_symlink(d / "folder.json", d / "link_to_folder.json");
+    fs::create_symlink(d / "nowhere", d / "dangling.json");
+    fs::create_symlink(d / "plain.json", d / "link_to_plain.json");
+    root.write("d/plain.json", "{}");
+    if (::geteuid() == 0) specialfiles::makeDevice(d / "device.json");
+
+    ofDirectory dir("d");
+    dir.allowExt("json");
+    dir.listDir();
+    dir.sort();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < dir.size(); ++i) names.push_back(dir.getName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.json", "link_to_plain.json", "plain.json"}));
+
+    // Without an extension everything is listed, as before.
+    ofDirectory all("d");
+    EXPECT_EQ(all.listDir(), ::geteuid() == 0 ? 9u : 8u);
 }
 
 TEST(Files, CopyOverwriteRemoveExist) {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "kit/files/JsonScan.h"
+#include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
+#include "SpecialFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -100,6 +102,37 @@ TEST(JsonFile, MissingUnreadableAndGood) {
     auto r = kit::readJsonFile("good.json");
     EXPECT_EQ(r.status, kit::JsonReadStatus::Ok);
     EXPECT_EQ(r.document, nlohmann::json::array({1, 2}));
+}
+
+// Both readers of preset and settings files keep to one limit: a file of 16 MB
+// is read, one byte more is refused unread, with the reason.
+TEST(JsonFile, AFileAbove16MBIsRefusedUnread) {
+    testsupport::TempDataRoot root;
+    const std::string text = "{\"slot\":5,\"NAME\":\"big\"}";
+    specialfiles::makeSparse(root.path() / "exact.json", text, specialfiles::kLimit);
+    specialfiles::makeSparse(root.path() / "over.json", text, specialfiles::kLimit + 1);
+    EXPECT_EQ(kit::kMaxReadFileBytes, specialfiles::kLimit);
+    const nlohmann::json expected = {{"slot", 5}, {"NAME", "big"}};
+    EXPECT_EQ(kit::readJsonFile("exact.json").document, expected);
+    EXPECT_EQ(kit::readJsonTopMembers("exact.json", {"NAME", "slot"}).document, expected);
+    for (const auto& over : {kit::readJsonFile("over.json"), kit::readJsonTopMembers("over.json", {"NAME", "slot"})}) {
+        EXPECT_EQ(over.status, kit::JsonReadStatus::Unreadable);
+        EXPECT_TRUE(over.document.is_null());
+        EXPECT_EQ(over.error, "it is 16777217 bytes, more than the 16777216 bytes a file read whole may hold");
+    }
+}
+
+// A file whose size says nothing of what a read gives: the system's page map
+// is a regular file of size 0 that reads as hundreds of gigabytes. The read
+// stops at the limit, so memory never holds more than that.
+TEST(JsonFile, AFileThatGivesMoreThanItsSizeIsCutOffAtTheLimit) {
+    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+        const kit::JsonReadResult r = kit::readJsonFile("/proc/self/pagemap");
+        if (r.status != kit::JsonReadStatus::Unreadable) return "not refused: " + r.error;
+        if (r.error.find("more than the 16777216 bytes") == std::string::npos) return "refused for " + r.error;
+        return std::string();
+    });
+    EXPECT_EQ(verdict, "");
 }
 
 TEST(JsonMembers, AMissingMemberOrElementIsNullAndAScalarHasNoMembers) {
