@@ -71,7 +71,9 @@ void GuiApp::indexInitFiles() {
         const std::string name(kit::baseNameOf(fileName));
         // No writer accepts such a name, so listing it would offer a file
         // that can be neither saved nor backed up.
-        if (const std::string problem = storage::settingsNameProblem(name); !problem.empty()) {
+        std::string problem = storage::settingsNameProblem(name);
+        if (problem.empty()) problem = kit::sizeBeyondReadLimit(ofToDataPath(path));
+        if (!problem.empty()) {
             kit::consoleLine(path + " is not listed: " + problem);
             continue;
         }

@@ -197,12 +197,27 @@ bool writeFileAtomically(const std::string& absolutePath, const std::string& con
     return true;
 }
 
+namespace {
+
+std::string tooLargeText(std::uintmax_t size, std::size_t maxBytes) {
+    return "it is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+           " bytes a file read whole may hold";
+}
+
+}  // namespace
+
+std::string sizeBeyondReadLimit(const std::string& absolutePath) {
+    struct stat st {};
+    if (::stat(absolutePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    return size > kMaxReadFileBytes ? tooLargeText(size, kMaxReadFileBytes) : std::string();
+}
+
 FileReadStatus readFileBounded(const std::string& absolutePath, std::string& contents, std::string& error,
                                std::size_t maxBytes) {
     contents.clear();
     auto tooLarge = [&](std::uintmax_t size) {
-        error = "it is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
-                " bytes a file read whole may hold";
+        error = tooLargeText(size, maxBytes);
         return FileReadStatus::TooLarge;
     };
     // Decided from the entry alone: a device or FIFO is never opened (opening

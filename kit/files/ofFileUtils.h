@@ -100,6 +100,11 @@ enum class FileReadStatus { Ok, Missing, NotAFile, TooLarge, Failed };
 FileReadStatus readFileBounded(const std::string& absolutePath, std::string& contents, std::string& error,
                                std::size_t maxBytes = kMaxReadFileBytes);
 
+// Why the regular file at `absolutePath` will never be read (it is larger
+// than kMaxReadFileBytes), or empty: for a listing that names files without
+// reading them.
+std::string sizeBeyondReadLimit(const std::string& absolutePath);
+
 // Writes `contents` to `absolutePath` through a temporary file in the same
 // folder that is renamed over the target (creating missing parent folders).
 // A symbolic link is written at its target and stays a link; a file that is

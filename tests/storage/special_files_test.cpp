@@ -128,6 +128,10 @@ TEST(StartUpSettingsSize, AHugeSparseFileIsNeverTakenIntoMemory) {
         GuiApp gui;
         kit::ConsoleCapture console;
         gui.indexInitFiles();
+        // The list names files without reading them, and skips this one.
+        if (gui.initSettingNames[0] != "b") return "the huge file was listed: " + gui.initSettingNames[0];
+        if (!console.contains("initFiles/a.json is not listed: it is " + std::to_string(specialfiles::kHuge) + " bytes"))
+            return "no line for the skipped file: " + console.text();
         if (gui.loadInitSettings("a")) return "the huge file was loaded";
         // At launch the huge file is passed over and the next marked one applies.
         gui.loadDefaultInitSettings();
