@@ -1,8 +1,13 @@
-// Resident size of the process after each processing-size change, the way
-// the engine applies them (request, update, a few frames of the three
-// passes).
-// Usage: memory_resize_bench [W1 H1 W2 H2] (default 1280 720 2560 1440):
-// W1 x H1, then W2 x H2, then W1 x H1 again.
+// Resident size of the program across processing-size changes, run as the
+// program runs (both windows, the panel, the engine with its shaders, the
+// main loop): the output window goes full screen and back, then the size
+// changes from W1 x H1 to W2 x H2 and back to W1 x H1, each held for a
+// second. The full-screen output matters: its window buffers leave the C
+// library serving blocks of their size from its heap, and the larger
+// framebuffers' memory then stays with the process unless the engine hands
+// it back.
+// Usage: memory_resize_bench [W1 H1 W2 H2] (default 1280 720 2560 1440;
+// about 4 GB at the larger size). Under Xvfb with a 2560x1440 screen.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,11 +18,10 @@
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
 #include "kit/core/datapath.h"
-#include "kit/core/log.h"
 
 namespace {
 
-// VmRSS and VmHWM of /proc/self/status, in MB.
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
 long statusMegabytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -26,6 +30,36 @@ long statusMegabytes(const std::string& key) {
     return -1;
 }
 
+int g_sizes[4] = {1280, 720, 2560, 1440};
+
+// The engine, with the performer's steps at fixed frames (30 per second).
+class DrivenOutput : public ofApp {
+public:
+    void update() override {
+        ++frame_;
+        if (frame_ == 10 || frame_ == 25) ofToggleFullscreen();
+        const int step = frame_ == 40 ? 1 : frame_ == 70 ? 2 : frame_ == 100 ? 3 : 0;
+        if (step != 0) {
+            const int* size = step == 2 ? g_sizes + 2 : g_sizes;
+            gui->processingXRes = size[0];
+            gui->processingYRes = size[1];
+            gui->processingSizeChangeRequest = true;
+        }
+        ofApp::update();
+        if (step != 0) gui->processingSizeChangeRequest = false;
+        if (frame_ == 69 || frame_ == 99 || frame_ == 129) {
+            const int* size = frame_ == 99 ? g_sizes + 2 : g_sizes;
+            std::printf("at %d x %d: %ld MB resident (peak so far %ld MB)\n", size[0], size[1],
+                        statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
+            std::fflush(stdout);
+        }
+        if (frame_ == 130) ofExit();
+    }
+
+private:
+    int frame_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,48 +67,24 @@ int main(int argc, char** argv) {
         std::puts("memory_resize_bench: no display (run under xvfb-run)");
         return 0;
     }
-    int w1 = 1280, h1 = 720, w2 = 2560, h2 = 1440;
-    if (argc == 5) {
-        w1 = std::atoi(argv[1]);
-        h1 = std::atoi(argv[2]);
-        w2 = std::atoi(argv[3]);
-        h2 = std::atoi(argv[4]);
-    }
-    ofGLFWWindowSettings s;
-    s.setSize(320, 180);
-    s.visible = false;
-    auto window = ofCreateWindow(s);
-
-    auto gui = std::make_shared<GuiApp>();
-    gui->input1ChangeRequest = 0;
-    gui->input2ChangeRequest = 0;
-    gui->appWindowReshapeRequest = false;
-    auto app = std::make_shared<ofApp>();
-    app->gui = gui;
-    app->processingWidth = static_cast<float>(w1);
-    app->processingHeight = static_cast<float>(h1);
+    if (argc == 5)
+        for (int i = 0; i < 4; ++i) g_sizes[i] = std::atoi(argv[i + 1]);
     kit::setDataRoot(SYNTH_DATA_DIR);
-    app->setup();
-    std::printf("after set-up at %d x %d: %ld MB resident\n", w1, h1, statusMegabytes("VmRSS"));
-    for (auto [w, h] : {std::pair{w1, h1}, std::pair{w2, h2}, std::pair{w1, h1}}) {
-        gui->processingXRes = w;
-        gui->processingYRes = h;
-        gui->processingSizeChangeRequest = true;
-        {
-            kit::ConsoleCapture capture;
-            app->update();
-            gui->processingSizeChangeRequest = false;
-            for (int f = 0; f < 3; ++f) {
-                app->update();
-                app->draw();
-            }
-            for (const std::string& line : capture.lines())
-                if (line.find("refused") != std::string::npos || line.find("could not") != std::string::npos)
-                    std::printf("  %s\n", line.c_str());
-        }
-        std::printf("after %d x %d: %ld MB resident (peak so far %ld MB)\n", w, h, statusMegabytes("VmRSS"),
-                    statusMegabytes("VmHWM"));
-    }
-    app.reset();
+
+    ofGLFWWindowSettings settings;
+    settings.setGLVersion(3, 2);
+    settings.setSize(1280, 720);
+    settings.setPosition(glm::vec2(1280, 10));
+    auto outputWindow = ofCreateWindow(settings);
+    settings.setPosition(glm::vec2(0, 10));
+    auto controlWindow = ofCreateWindow(settings);
+    auto output = std::make_shared<DrivenOutput>();
+    auto control = std::make_shared<GuiApp>();
+    output->gui = control;
+    ofRunApp(controlWindow, control);
+    ofRunApp(outputWindow, output);
+    ofRunMainLoop();
+    output.reset();
+    control.reset();
     return 0;
 }
