@@ -4,9 +4,14 @@
 
 #include <string>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
 #include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
 
 namespace {
 
@@ -22,14 +27,20 @@ void clearRing(DelayRing& ring) {
 
 }  // namespace
 
-void ofApp::allocateFramebuffers(float width, float height) {
+bool ofApp::allocateFramebuffers(float width, float height) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
+    if (reallocateFramebuffers(w, h)) return true;
+    kit::consoleLine("the framebuffers could not be allocated at " + std::to_string(w) + " x " + std::to_string(h) +
+                     "; the output stays black until another processing resolution is chosen");
+    return false;
+}
+
+bool ofApp::reallocateFramebuffers(int w, int h) {
     // One failure (the GPU out of memory, a size past its limit) ends the
     // attempt: the remaining 240-odd allocations would fail the same way,
     // slowly and with a report each. Everything is released instead, so no
-    // pass mixes framebuffers of two sizes; the output stays black until a
-    // size that fits is chosen.
+    // pass mixes framebuffers of two sizes.
     auto allocateOne = [&](ofFbo& fbo) {
         fbo.allocate(w, h, GL_RGBA, 0);
         if (!fbo.isAllocated()) return false;
@@ -39,14 +50,22 @@ void ofApp::allocateFramebuffers(float width, float height) {
     bool ok = allocateOne(block1Fbo) && allocateOne(block2Fbo) && allocateOne(block3Fbo);
     for (size_t i = 0; ok && i < static_cast<size_t>(kDelayRingSize); ++i)
         ok = allocateOne(fb1DelayRing[i]) && allocateOne(fb2DelayRing[i]);
-    if (ok) return;
-    kit::consoleLine("the framebuffers could not be allocated at " + std::to_string(w) + " x " + std::to_string(h) +
-                     "; the output stays black until another processing resolution is chosen");
+    if (ok) return true;
     for (ofFbo* fbo : {&block1Fbo, &block2Fbo, &block3Fbo}) fbo->clear();
     for (size_t i = 0; i < static_cast<size_t>(kDelayRingSize); ++i) {
         fb1DelayRing[i].clear();
         fb2DelayRing[i].clear();
     }
+    return false;
+}
+
+void ofApp::giveBackReleasedMemory() {
+    // The renderer frees released textures once the work that used them is
+    // done.
+    if (kit::gl::haveContext()) glFinish();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void ofApp::storeFramesInRings() {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "app/ProcessingSizeInForce.h"
 #include "engine/DelayRings.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
@@ -22,6 +23,7 @@ void ofApp::setup() {
     ofHideCursor();
     allocateFramebuffers(processingWidth, processingHeight);
     block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
+    processingSizeInForce = {static_cast<int>(processingWidth), static_cast<int>(processingHeight), false};
     setupOverlays();
     fillResolutionPresets();
     shader1.load("shadersGL3/shader1");
@@ -55,17 +57,44 @@ void ofApp::update() {
 void ofApp::applyProcessingSizeRequest() {
     const int xRes = gui->processingXRes;
     const int yRes = gui->processingYRes;
-    if (processingSizeRefused(xRes, yRes)) return;
+    if (processingSizeRefused(xRes, yRes)) {
+        keepSizeInForce();
+        return;
+    }
     kit::consoleLine("B E G I N changing Processing Resolution");
+    const float oldWidth = processingWidth;
+    const float oldHeight = processingHeight;
     processingWidth = static_cast<float>(xRes);
     processingHeight = static_cast<float>(yRes);
     kit::consoleLine("reallocating the framebuffers");
-    allocateFramebuffers(processingWidth, processingHeight);
+    if (!reallocateFramebuffers(xRes, yRes)) {
+        // Memory the check could not see (another program took it, or the
+        // renderer keeps its own books): the picture goes on at the size it
+        // had, and the inputs' fit, the ranges and the geometry texture were
+        // never changed.
+        processingWidth = oldWidth;
+        processingHeight = oldHeight;
+        const std::string asked = std::to_string(xRes) + " x " + std::to_string(yRes);
+        const std::string old = std::to_string(static_cast<int>(oldWidth)) + " x " + std::to_string(static_cast<int>(oldHeight));
+        const bool back = reallocateFramebuffers(static_cast<int>(oldWidth), static_cast<int>(oldHeight));
+        giveBackReleasedMemory();
+        kit::consoleLine("the framebuffers could not be allocated at " + asked +
+                         (back ? "; back to " + old
+                               : ", nor again at " + old + "; the output stays black until another processing resolution is chosen"));
+        keepSizeInForce();
+        return;
+    }
     refitInputsToProcessingSize();
     kit::consoleLine("F I N I S H E D changing processing resolution");
     block3GeometryTexture.clear();
     block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
     evaluation.rewriteSizeRanges(processingWidth, processingHeight);
+    giveBackReleasedMemory();
+    processingSizeInForce = {xRes, yRes, false};
+}
+
+void ofApp::keepSizeInForce() {
+    processingSizeInForce = {static_cast<int>(processingWidth), static_cast<int>(processingHeight), true};
 }
 
 namespace {

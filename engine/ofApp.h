@@ -98,10 +98,22 @@ public:
     void updateVariantKeys();
 
     // Allocates the three blocks and both rings at width x height (truncated)
-    // and clears all of them to opaque black.
-    void allocateFramebuffers(float width, float height);
-    // Update step: applies a raised processing-size request.
+    // and clears all of them to opaque black. When one allocation fails it
+    // says so on the console and releases them all (false).
+    bool allocateFramebuffers(float width, float height);
+    // The same without a word: the caller says what happens next.
+    bool reallocateFramebuffers(int width, int height);
+    // Hands the memory of released framebuffers back to the system: with
+    // textures in system memory the allocator would otherwise keep it, and
+    // the process would stay at its largest size for good.
+    static void giveBackReleasedMemory();
+    // Update step: applies a raised processing-size request. A size whose
+    // framebuffers cannot all be allocated gives way to the size in force
+    // before, allocated again.
     void applyProcessingSizeRequest();
+    // Tells the control side (processingSizeInForce) that the size in force
+    // was kept instead of the one asked for.
+    void keepSizeInForce();
     // A size the framebuffers cannot take (0 or less, past the GL limit, or
     // more than the renderer's memory holds) is refused with one console
     // line before anything is released or allocated.

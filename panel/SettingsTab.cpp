@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/GuiApp.h"
+#include "app/ProcessingSizeInForce.h"
 #include "kit/core/app.h"
 #include "panel/PanelStyle.h"
 #include "panel/SettingsWidgets.h"
@@ -130,6 +131,13 @@ void midiRow(GuiApp& app) {
 }
 
 void processingRow(GuiApp& app) {
+    // The engine kept its size instead of the one asked for: the fields show
+    // the size in force again, so that what they say is what runs.
+    if (processingSizeInForce.askedSizeNotTaken) {
+        app.processingXRes = processingSizeInForce.width;
+        app.processingYRes = processingSizeInForce.height;
+        processingSizeInForce.askedSizeNotTaken = false;
+    }
     ImGui::TextWrapped("internal processing resolution selection");
     spacings(2);
     ImGui::Columns(3, "internalprocessingresolution", false);

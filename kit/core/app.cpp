@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -16,6 +18,9 @@
 #include "kit/core/log.h"
 #include "kit/gl/Draw.h"
 #include "kit/gl/ProgramWorker.h"
+
+// Last: Xlib's macros (None, Bool, Status, ...) would clash with the rest.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -34,6 +39,41 @@ extern "C" void onSignal(int) { g_exitRequested.store(true); }
 
 void onGlfwError(int code, const char* description) {
     kit::log(OF_LOG_ERROR, "window", std::string("GLFW error ") + std::to_string(code) + ": " + description);
+}
+
+// Xlib's own handler ends the process on any X error, and GLFW puts it back
+// after each call it guards itself. One bad request (a window size the
+// protocol cannot carry) must not end a performance: report it and go on.
+int onXError(Display* display, XErrorEvent* event) {
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    kit::log(OF_LOG_ERROR, "window", std::string("X error: ") + text + " (request " + std::to_string(event->request_code) + ")");
+    return 0;
+}
+
+// Again before every window call and every event poll, where the errors of
+// earlier requests come in.
+void keepXErrorsReported() { XSetErrorHandler(onXError); }
+
+// The work area of every screen (the whole screen where the window system
+// reserves no part of it).
+std::vector<kit::ScreenRect> screenAreas() {
+    std::vector<kit::ScreenRect> areas;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; monitors != nullptr && i < count; ++i) {
+        kit::ScreenRect r;
+        glfwGetMonitorWorkarea(monitors[i], &r.x, &r.y, &r.width, &r.height);
+        if (r.width <= 0 || r.height <= 0) {
+            const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+            if (mode == nullptr) continue;
+            glfwGetMonitorPos(monitors[i], &r.x, &r.y);
+            r.width = mode->width;
+            r.height = mode->height;
+        }
+        areas.push_back(r);
+    }
+    return areas;
 }
 
 [[noreturn]] void fail(const std::string& why) {
@@ -84,12 +124,28 @@ public:
         if (window_ == nullptr) fail("cannot create a window with an OpenGL " + std::to_string(s.glVersionMajor) + "." + std::to_string(s.glVersionMinor) + " core context.");
         if (s.positionSet) glfwSetWindowPos(window_, static_cast<int>(s.position.x), static_cast<int>(s.position.y));
         glfwMakeContextCurrent(window_);
+        keepXErrorsReported();
         glewExperimental = GL_TRUE;
         GLenum err = glewInit();
         if (err != GLEW_OK && err != GLEW_ERROR_NO_GLX_DISPLAY)
             fail(std::string("cannot load OpenGL functions: ") + reinterpret_cast<const char*>(glewGetErrorString(err)));
         while (glGetError() != GL_NO_ERROR) {
         }
+        // The largest drawable this context takes: the window's own
+        // framebuffer is drawn through a viewport and sampled as a texture.
+        GLint viewport[2] = {0, 0}, renderbuffer = 0, texture = 0;
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const auto smallest = [](std::initializer_list<GLint> limits) {
+            GLint m = 0;
+            for (GLint v : limits)
+                if (v > 0 && (m == 0 || v < m)) m = v;
+            return m;
+        };
+        glLimit_ = {smallest({viewport[0], renderbuffer, texture}), smallest({viewport[1], renderbuffer, texture})};
         glfwSwapInterval(0);  // the loop paces itself
         // A core context draws nothing without a vertex array bound, and
         // vertex arrays are never shared between contexts: one per window.
@@ -120,13 +176,30 @@ public:
     int getX() const override { return pos().first; }
     int getY() const override { return pos().second; }
     void setWindowShape(int w, int h) override {
-        if (window_ && w > 0 && h > 0) glfwSetWindowSize(window_, w, h);
+        if (!window_) return;
+        const std::vector<kit::ScreenRect> screens = screenAreas();
+        const glm::ivec2 fit = kit::fitWindowSize(w, h, screens, glLimit_);
+        if (fit.x != w || fit.y != h) {
+            const glm::ivec2 largest = kit::largestWindowSize(screens, glLimit_);
+            kit::consoleLine("window size " + std::to_string(w) + " x " + std::to_string(h) +
+                             " is outside what the screen and GL allow (1 x 1 to " + std::to_string(largest.x) + " x " +
+                             std::to_string(largest.y) + "); using " + std::to_string(fit.x) + " x " + std::to_string(fit.y));
+        }
+        keepXErrorsReported();
+        glfwSetWindowSize(window_, fit.x, fit.y);
     }
     void setWindowPosition(int x, int y) override {
-        if (window_) glfwSetWindowPos(window_, x, y);
+        if (!window_) return;
+        const glm::ivec2 fit = kit::fitWindowPosition(x, y, getWidth(), getHeight(), screenAreas());
+        if (fit.x != x || fit.y != y)
+            kit::consoleLine("window position " + std::to_string(x) + ", " + std::to_string(y) +
+                             " would leave the window out of reach; using " + std::to_string(fit.x) + ", " + std::to_string(fit.y));
+        keepXErrorsReported();
+        glfwSetWindowPos(window_, fit.x, fit.y);
     }
     void toggleFullscreen() override {
         if (!window_) return;
+        keepXErrorsReported();
         if (!fullscreen_) {
             GLFWmonitor* monitor = glfwGetPrimaryMonitor();
             const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
@@ -171,6 +244,7 @@ private:
     std::uint64_t id_ = 0;
     bool fullscreen_ = false;
     int saved_[4] = {0, 0, 0, 0};
+    glm::ivec2 glLimit_{0, 0};
 };
 
 void makeWindowCurrent(ofAppBaseWindow* w) {
@@ -231,6 +305,7 @@ int ofRunMainLoop() {
         // Copy: an app may close its own window while it is served.
         auto serving = g_registered;
         for (auto& r : serving) serve(r);
+        keepXErrorsReported();
         glfwPollEvents();
         ++g_frameNum;
         ++framesInWindow;
@@ -308,6 +383,51 @@ bool contextAlive(std::uint64_t id) {
 bool exitRequested() { return g_exitRequested.load(); }
 void clearExitRequest() { g_exitRequested.store(false); }
 int registeredWindowCount() { return static_cast<int>(g_registered.size()); }
+
+glm::ivec2 largestWindowSize(const std::vector<ScreenRect>& screens, glm::ivec2 glLimit) {
+    glm::ivec2 largest{0, 0};
+    if (!screens.empty()) {
+        std::int64_t left = screens[0].x, top = screens[0].y, right = left, bottom = top;
+        for (const ScreenRect& s : screens) {
+            left = std::min<std::int64_t>(left, s.x);
+            top = std::min<std::int64_t>(top, s.y);
+            right = std::max<std::int64_t>(right, std::int64_t{s.x} + s.width);
+            bottom = std::max<std::int64_t>(bottom, std::int64_t{s.y} + s.height);
+        }
+        largest = {static_cast<int>(std::clamp<std::int64_t>(right - left, 1, INT32_MAX)),
+                   static_cast<int>(std::clamp<std::int64_t>(bottom - top, 1, INT32_MAX))};
+    }
+    const auto tighter = [](int bound, int limit) { return limit > 0 && (bound == 0 || limit < bound) ? limit : bound; };
+    return {tighter(largest.x, glLimit.x), tighter(largest.y, glLimit.y)};
+}
+
+glm::ivec2 fitWindowSize(int w, int h, const std::vector<ScreenRect>& screens, glm::ivec2 glLimit) {
+    const glm::ivec2 largest = largestWindowSize(screens, glLimit);
+    const auto fit = [](int v, int most) { return std::max(1, most > 0 ? std::min(v, most) : v); };
+    return {fit(w, largest.x), fit(h, largest.y)};
+}
+
+glm::ivec2 fitWindowPosition(int x, int y, int w, int h, const std::vector<ScreenRect>& screens) {
+    glm::ivec2 best{x, y};
+    double bestDistance = -1;
+    for (const ScreenRect& s : screens) {
+        if (s.width <= 0 || s.height <= 0) continue;
+        // The top edge on the screen, with a grip of the width over it.
+        const std::int64_t grip = std::min({std::max(w, 1), kWindowGrip, s.width});
+        const std::int64_t gripHeight = std::min({std::max(h, 1), kWindowGrip, s.height});
+        const std::int64_t minX = std::int64_t{s.x} - (std::max(w, 1) - grip), maxX = std::int64_t{s.x} + s.width - grip;
+        const std::int64_t minY = s.y, maxY = std::int64_t{s.y} + s.height - gripHeight;
+        const std::int64_t fx = std::clamp<std::int64_t>(x, minX, maxX), fy = std::clamp<std::int64_t>(y, minY, maxY);
+        const double dx = static_cast<double>(fx - x), dy = static_cast<double>(fy - y);
+        const double distance = dx * dx + dy * dy;
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = {static_cast<int>(fx), static_cast<int>(fy)};
+        }
+        if (distance == 0) break;
+    }
+    return best;
+}
 
 void RecordingWindow::setWindowShape(int w, int h) {
     width_ = w;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/ext/vector_int2.hpp>
 
 struct GLFWwindow;
 
@@ -138,6 +139,27 @@ void clearExitRequest();
 
 // Number of windows the loop still serves.
 int registeredWindowCount();
+
+// Window geometry the screens and GL can take. Sizes and positions come
+// from start-up settings files and the panel, so anything may be asked: a
+// window past the GL drawable limit crashes the driver, one past the X
+// protocol's 16-bit sizes is an X error, and a window placed off every
+// screen cannot be reached again. The kit's window calls fit what they are
+// asked to this, with one console line when it changes anything.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;  // a screen's work area, in desktop coordinates
+};
+// How much of a window stays over a screen (or all of it when smaller).
+inline constexpr int kWindowGrip = 64;
+// The largest window: the span of all work areas (a window may cover every
+// screen) and the largest drawable of its GL context; 0 where nothing bounds it.
+glm::ivec2 largestWindowSize(const std::vector<ScreenRect>& screens, glm::ivec2 glLimit);
+// w x h held to 1 x 1 .. largestWindowSize.
+glm::ivec2 fitWindowSize(int w, int h, const std::vector<ScreenRect>& screens, glm::ivec2 glLimit);
+// (x, y) kept when the window's top edge lies on a screen's work area with
+// kWindowGrip pixels of its width over it; else the nearest such position.
+// Kept as it is when no screen is known.
+glm::ivec2 fitWindowPosition(int x, int y, int w, int h, const std::vector<ScreenRect>& screens);
 
 // A window with no display that records what is asked of it.
 class RecordingWindow : public ofAppBaseWindow {

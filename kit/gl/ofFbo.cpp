@@ -8,6 +8,12 @@
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
 
+namespace {
+int g_allocationsUntilFailure = 0;  // tests only; 0: none fails
+}  // namespace
+
+void kit::gl::failFramebufferAllocationForTesting(int nth) { g_allocationsUntilFailure = nth > 0 ? nth : 0; }
+
 ofFbo::~ofFbo() { clear(); }
 
 ofFbo::ofFbo(ofFbo&& other) noexcept { *this = std::move(other); }
@@ -39,6 +45,10 @@ void ofFbo::allocate(int width, int height, int internalFormat, int numSamples) 
     clear();
     if (width <= 0 || height <= 0) {
         kit::log(OF_LOG_ERROR, "ofFbo", "cannot allocate a framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + ": width and height must be above 0");
+        return;
+    }
+    if (g_allocationsUntilFailure > 0 && --g_allocationsUntilFailure == 0) {
+        kit::log(OF_LOG_ERROR, "ofFbo", "cannot allocate a framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + ": out of memory");
         return;
     }
     texture_.allocate(width, height, internalFormat);

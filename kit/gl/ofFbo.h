@@ -54,6 +54,12 @@ private:
     kit::ScreenState savedScreen_;
 };
 
+namespace kit::gl {
+// Tests only: the `nth` framebuffer allocation from now on (1: the next one)
+// fails as one the renderer has no memory for would; 0: none fails.
+void failFramebufferAllocationForTesting(int nth);
+}  // namespace kit::gl
+
 // Clears the framebuffer being drawn (a framebuffer between begin and end, or
 // the window) to the colour, 0..255 per component.
 void ofClear(float r, float g, float b, float a = 255.0f);

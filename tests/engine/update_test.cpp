@@ -1,13 +1,27 @@
 // ofApp::update on a recording window: the order and conditions of the
-// window requests and the full-screen key.
+// window requests and the full-screen key. Then, on the shared GL window, the
+// processing size against the process's own memory limits and a failed
+// allocation.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
+#include "EngineFixture.h"
 #include "app/GuiApp.h"
+#include "app/ProcessingSizeInForce.h"
+#include "engine/DelayRings.h"
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
 #include "kit/core/log.h"
+#include "kit/gl/RendererMemory.h"
+#include "kit/gl/ofFbo.h"
+#include "tests/panel/PanelHarness.h"
 
 namespace {
 
@@ -88,3 +102,191 @@ TEST_F(Update, EveryUpdateAdvancesTheOscillators) {
 }
 
 }  // namespace
+
+
+namespace enginetest {
+namespace {
+
+constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+
+// /proc and /sys as a test writes them, read by the renderer-memory check
+// for as long as the object lives.
+class FakeSystem {
+public:
+    FakeSystem() {
+        static int counter = 0;
+        root_ = std::filesystem::temp_directory_path() /
+                ("videosynth-fake-system-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(root_);
+        // Plenty of free memory: only the process's limits can refuse.
+        write("proc/meminfo", "MemTotal:       67108864 kB\nMemAvailable:   67108864 kB\n");
+        kit::gl::setSystemRootForTesting(root_.string());
+        kit::gl::setAddressSpaceLimitForTesting(0);
+    }
+    ~FakeSystem() {
+        kit::gl::setSystemRootForTesting(std::nullopt);
+        kit::gl::setAddressSpaceLimitForTesting(std::nullopt);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    FakeSystem(const FakeSystem&) = delete;
+    FakeSystem& operator=(const FakeSystem&) = delete;
+
+    void write(const std::string& relative, const std::string& contents) const {
+        const std::filesystem::path p = root_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << contents;
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+std::string bytes(std::uint64_t n) { return std::to_string(n); }
+
+class ProcessingSize : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        processingSizeInForce = {};
+    }
+    void TearDown() override {
+        kit::gl::failFramebufferAllocationForTesting(0);
+        processingSizeInForce = {};
+        EngineFixture::TearDown();
+    }
+    void request(int x, int y) {
+        gui->processingXRes = x;
+        gui->processingYRes = y;
+        gui->processingSizeChangeRequest = true;
+        app->update();
+        gui->processingSizeChangeRequest = false;
+    }
+    // Frames with a marker on block 1; the marker block 1 stored last.
+    int markedFrames(int count) {
+        for (int f = 0; f < count; ++f) {
+            gui->fb1MixAndKey.values[0] = static_cast<float>(40 + 10 * f) / 255.0f;
+            frame();
+        }
+        return lastStoredCentre(1).r;
+    }
+    std::vector<const ofFbo*> everyFramebuffer() const {
+        std::vector<const ofFbo*> all{&app->block1Fbo, &app->block2Fbo, &app->block3Fbo};
+        for (const DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
+            for (const ofFbo& f : *ring) all.push_back(&f);
+        return all;
+    }
+};
+
+// Each case leaves 400 MB under one of the process's limits, with the
+// system's memory plentiful. 640 x 480 needs 286 MB: past the 402 MB (the
+// 2 MB of the 64 x 36 pictures come back first) less the 256 MB kept free.
+TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesOn) {
+    const std::uint64_t GB = 1024 * MB;
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    struct Case {
+        const char* what;
+        std::uint64_t addressSpaceLimit;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"address-space limit", GB + 400 * MB,
+         {{"proc/self/statm", bytes(GB / page) + " 1000 100 10 0 500 0\n"}},
+         "the process's address-space limit"},
+        {"cgroup v2, the limit on the group above", 0,
+         {{"proc/self/cgroup", "0::/show/engine\n"},
+          {"sys/fs/cgroup/show/engine/memory.max", "max\n"},
+          {"sys/fs/cgroup/show/engine/memory.current", bytes(300 * MB) + "\n"},
+          {"sys/fs/cgroup/show/memory.max", bytes(GB) + "\n"},
+          {"sys/fs/cgroup/show/memory.current", bytes(624 * MB) + "\n"}},
+         "the process's cgroup memory limit"},
+        {"cgroup v1 beside a unified hierarchy", 0,
+         {{"proc/self/cgroup", "5:devices:/show\n4:cpu,memory:/show\n0::/show\n"},
+          {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+          {"sys/fs/cgroup/memory/memory.usage_in_bytes", bytes(8 * GB) + "\n"},
+          {"sys/fs/cgroup/memory/show/memory.limit_in_bytes", bytes(GB) + "\n"},
+          {"sys/fs/cgroup/memory/show/memory.usage_in_bytes", bytes(624 * MB) + "\n"},
+          {"sys/fs/cgroup/unified/show/memory.current", bytes(624 * MB) + "\n"}},
+         "the process's cgroup memory limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSystem system;
+        kit::gl::setAddressSpaceLimitForTesting(c.addressSpaceLimit);
+        for (const auto& [file, contents] : c.files) system.write(file, contents);
+        const int marker = markedFrames(3);
+        const unsigned ringId = fb2DelayRing[7].getId();
+
+        kit::ConsoleCapture console;
+        request(640, 480);
+        EXPECT_EQ(console.lines(),
+                  (std::vector<std::string>{std::string("processing resolution 640 x 480 refused: its framebuffers need 286 MB "
+                                                        "and the renderer has 402 MB of ") +
+                                            c.where + " available, of which a quarter is kept free; keeping 64 x 36"}));
+        EXPECT_EQ(app->processingWidth, 64.0f);
+        EXPECT_EQ(fb2DelayRing[7].getId(), ringId);
+        EXPECT_EQ(fb2DelayRing[7].getWidth(), 64.0f);
+        EXPECT_TRUE(processingSizeInForce.askedSizeNotTaken);
+        EXPECT_EQ(processingSizeInForce.width, 64);
+        EXPECT_EQ(processingSizeInForce.height, 36);
+        // The feedback goes on from the picture it had.
+        frame();
+        EXPECT_EQ(lastStoredCentre(1).g, marker);
+        processingSizeInForce = {};
+    }
+}
+
+// An allocation that fails although the check let the size through (memory
+// it could not see): the engine goes back to the size in force and draws
+// it, and the panel's processing fields show that size again.
+TEST_F(ProcessingSize, AFailedAllocationBringsBackTheSizeInForceAndThePanelShowsIt) {
+    ofAppBaseWindow* gl = ofGetCurrentWindow();
+    std::optional<panelharness::PanelHarness> panel;
+    panel.emplace(*gui);
+    panel->frame(2);
+    panel->selectTab(panelharness::inPanel({"GLOBALTAB", "settings"}));
+    const auto inTab = [](const std::string& item) { return panelharness::inPanel({"GLOBALTAB", "settings", item}); };
+    panel->type(inTab("##x resolution processing"), "96");
+    panel->type(inTab("##y resolution ##processing"), "54");
+    panel->click(inTab("change processing resolution"));
+    ASSERT_TRUE(gui->processingSizeChangeRequest);
+    gui->appWindowReshapeRequest = false;  // the test window keeps its size
+    kit::setCurrentWindow(gl);
+
+    // The 50th of the 243 new framebuffers fails.
+    kit::gl::failFramebufferAllocationForTesting(50);
+    kit::ConsoleCapture console;
+    app->update();
+    EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54; back to 64 x 36")) << console.text();
+    EXPECT_FALSE(console.contains("F I N I S H E D")) << console.text();
+    EXPECT_EQ(app->processingWidth, 64.0f);
+    EXPECT_EQ(app->processingHeight, 36.0f);
+    for (const ofFbo* f : everyFramebuffer()) {
+        ASSERT_TRUE(f->isAllocated());
+        ASSERT_EQ(f->getWidth(), 64.0f);
+        ASSERT_EQ(f->getHeight(), 36.0f);
+    }
+    EXPECT_EQ(block3GeometryTexture.getWidth(), 64.0f);
+
+    // The panel's next frame lowers the request and shows the size in force.
+    kit::setCurrentWindow(&panel->window());
+    panel->frame();
+    EXPECT_FALSE(gui->processingSizeChangeRequest);
+    EXPECT_EQ(gui->processingXRes, 64);
+    EXPECT_EQ(gui->processingYRes, 36);
+    EXPECT_FALSE(processingSizeInForce.askedSizeNotTaken);
+    panel.reset();
+    kit::setCurrentWindow(gl);
+
+    // Drawn at that size: the marker goes round the feedback loop, and pass
+    // 3 sees the centre of a 64-pixel-wide frame.
+    const int marker = markedFrames(3);
+    EXPECT_GT(marker, 0);
+    frame();
+    EXPECT_EQ(lastStoredCentre(1).g, marker);
+    EXPECT_EQ(centreOf(app->block3Fbo).b, 32);
+}
+
+}  // namespace
+}  // namespace enginetest

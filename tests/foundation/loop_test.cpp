@@ -1,14 +1,25 @@
 // The kit's window loop on a real display (Xvfb): set-up order, window
-// geometry, exit requests and closed windows.
+// geometry, exit requests and closed windows; window sizes and positions
+// that the screen and GL cannot take, from a start-up settings file; X
+// errors.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/GuiApp.h"
+#include "engine/ofApp.h"
 #include "kit/core/app.h"
+#include "kit/core/log.h"
+#include "support/TestSupport.h"
+
+// Last: Xlib's macros would clash with the rest.
+#include <GL/glx.h>
 
 namespace {
 
@@ -149,6 +160,156 @@ TEST_F(Loop, WindowCallsActOnTheCurrentWindowAndFullScreenRestoresGeometry) {
     EXPECT_EQ(app->fullH, app->screenH);
     EXPECT_EQ(app->restoredW, 200);
     EXPECT_EQ(app->restoredX, 30);
+}
+
+TEST(WindowGeometry, SizesAndPositionsFitTheScreensAndTheGlLimit) {
+    const std::vector<kit::ScreenRect> one{{0, 0, 2560, 1440}};
+    // A second screen to the left of the first, shorter.
+    const std::vector<kit::ScreenRect> two{{0, 0, 1920, 1080}, {-1280, 0, 1280, 720}};
+    struct SizeCase {
+        int w, h;
+        std::vector<kit::ScreenRect> screens;
+        glm::ivec2 glLimit, fit;
+    };
+    const SizeCase sizes[] = {
+        {640, 480, one, {16384, 16384}, {640, 480}},     {32767, 32767, one, {16384, 16384}, {2560, 1440}},
+        {65536, 100, one, {16384, 16384}, {2560, 100}},  {-5, 0, one, {16384, 16384}, {1, 1}},
+        {3200, 1080, two, {16384, 16384}, {3200, 1080}},  // across both screens
+        {4000, 4000, {}, {2048, 16384}, {2048, 4000}},   // no screen known: GL alone
+        {4000, 4000, one, {0, 0}, {2560, 1440}},         // no GL limit known: the screen alone
+    };
+    for (const SizeCase& c : sizes) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        EXPECT_EQ(kit::fitWindowSize(c.w, c.h, c.screens, c.glLimit), c.fit);
+    }
+    struct PositionCase {
+        int x, y, w, h;
+        std::vector<kit::ScreenRect> screens;
+        glm::ivec2 fit;
+    };
+    const PositionCase positions[] = {
+        {0, 40, 640, 480, one, {0, 40}},
+        {-1280, 40, 640, 480, two, {-1280, 40}},         // on the left screen
+        {-1280, 40, 640, 480, one, {-576, 40}},          // no left screen: 64 pixels stay on this one
+        {99999, -99999, 2560, 1440, one, {2496, 0}},
+        {1900, 1070, 640, 480, two, {1856, 1016}},       // corner of the first screen
+        {-1000, 900, 300, 200, two, {-1000, 656}},       // below the shorter left screen: up onto it
+        {-5, 7, 1, 1, one, {0, 7}},
+        {123456, 654321, 100, 100, {}, {123456, 654321}},  // nothing known: kept
+    };
+    for (const PositionCase& c : positions) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        EXPECT_EQ(kit::fitWindowPosition(c.x, c.y, c.w, c.h, c.screens), c.fit);
+    }
+}
+
+// The output application of the program, ending the loop after a few frames
+// and noting both windows' geometry on the way.
+class CountedOutput : public ofApp {
+public:
+    void update() override {
+        ofApp::update();
+        if (++frames == 4) {
+            output = {ofGetWidth(), ofGetHeight(), ofGetWindowPositionX(), ofGetWindowPositionY()};
+            control = {controlWindow->getWidth(), controlWindow->getHeight(), controlWindow->getX(), controlWindow->getY()};
+            ofExit();
+        }
+    }
+    int frames = 0;
+    ofAppBaseWindow* controlWindow = nullptr;
+    std::vector<int> output, control;  // width, height, x, y
+};
+
+TEST_F(Loop, WindowSizesAndPositionsFromAStartUpSettingsFileAreFittedAndTheProgramRunsOn) {
+    struct Case {
+        int width, height, x, y;
+        int positionLines;
+    };
+    const Case cases[] = {
+        {32767, 32767, 0, 0, 0},
+        {65536, 65536, 99999, -99999, 2},
+        {-5, 0, 10, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        testsupport::TempDataRoot root;
+        const std::string size = std::to_string(c.width) + "," + std::to_string(c.height);
+        const std::string settings =
+            R"({"app width":)" + std::to_string(c.width) + R"(,"app height":)" + std::to_string(c.height) +
+            R"(,"app x position":)" + std::to_string(c.x) + R"(,"app y position":)" + std::to_string(c.y) +
+            R"(,"gui width":)" + std::to_string(c.width) + R"(,"gui height":)" + std::to_string(c.height) +
+            R"(,"gui x position":)" + std::to_string(c.x) + R"(,"gui y position":)" + std::to_string(c.y) +
+            R"(,"load on default":true,"processing x res":64,"processing y res":36})";
+        root.write("initFiles/big.json", settings);
+
+        kit::ConsoleCapture console;
+        // As the program starts, at a small processing size.
+        auto output = ofCreateWindow(settingsAt(1280, 720, 1280, 10));
+        auto control = ofCreateWindow(settingsAt(1280, 720, 0, 10));
+        auto guiApp = std::make_shared<GuiApp>();
+        auto outputApp = std::make_shared<CountedOutput>();
+        outputApp->gui = guiApp;
+        outputApp->controlWindow = control.get();
+        outputApp->processingWidth = 64;
+        outputApp->processingHeight = 36;
+        ofRunApp(control, guiApp);
+        ofRunApp(output, outputApp);
+        ASSERT_EQ(guiApp->appWidth, c.width) << console.text();  // the file was applied
+
+        int screenW = 0, screenH = 0, screenX = 0, screenY = 0;
+        glfwGetMonitorWorkarea(glfwGetPrimaryMonitor(), &screenX, &screenY, &screenW, &screenH);
+        ASSERT_GT(screenW, 0);
+        EXPECT_EQ(ofRunMainLoop(), 0);
+        EXPECT_EQ(outputApp->frames, 4);
+
+        const int fitW = std::clamp(c.width, 1, screenW), fitH = std::clamp(c.height, 1, screenH);
+        for (const std::vector<int>& window : {outputApp->output, outputApp->control}) {
+            ASSERT_EQ(window.size(), 4u);
+            EXPECT_EQ(window[0], fitW);
+            EXPECT_EQ(window[1], fitH);
+            // Reachable: the top edge on the screen, 64 pixels of the width (or all of it) over it.
+            EXPECT_GE(window[2], screenX - (fitW - std::min(fitW, 64)));
+            EXPECT_LE(window[2], screenX + screenW - std::min(fitW, 64));
+            EXPECT_GE(window[3], screenY);
+            EXPECT_LE(window[3], screenY + screenH - std::min(fitH, 64));
+        }
+        const auto linesStarting = [&console](const std::string& start) {
+            const std::vector<std::string> lines = console.lines();
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(linesStarting("window size " + std::to_string(c.width) + " x " + std::to_string(c.height)), 2) << console.text();
+        EXPECT_EQ(linesStarting("window position "), c.positionLines) << console.text();
+        EXPECT_FALSE(console.contains("X error")) << console.text();
+        // Nothing rewrites the file, and the control state keeps what it read.
+        EXPECT_EQ(root.read("initFiles/big.json"), settings);
+        EXPECT_EQ(guiApp->guiWidth, c.width);
+        EXPECT_EQ(guiApp->appHeight, c.height);
+    }
+}
+
+TEST_F(Loop, AnXErrorIsReportedAndTheLoopRunsOn) {
+    auto window = ofCreateWindow(settingsAt(64, 48, 0, 0));
+    class MapsAGoneWindow : public ofBaseApp {
+    public:
+        void update() override {
+            if (++frames == 1) {
+                // A request on a window that is gone: BadWindow.
+                Display* display = glXGetCurrentDisplay();
+                const ::Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+                XDestroyWindow(display, gone);
+                XMapWindow(display, gone);
+                XSync(display, False);
+            }
+            if (frames == 3) ofExit();
+        }
+        int frames = 0;
+    };
+    auto app = std::make_shared<MapsAGoneWindow>();
+    kit::ConsoleCapture console;
+    ofRunApp(window, app);
+    EXPECT_EQ(ofRunMainLoop(), 0);
+    EXPECT_EQ(app->frames, 3);
+    EXPECT_TRUE(console.contains("X error")) << console.text();
 }
 
 }  // namespace
