@@ -208,4 +208,44 @@ bool EngineFixture::allBlack(const ofFbo& fbo) const {
     return true;
 }
 
+void switchStageOn(GuiApp& gui, const Stage& stage) {
+    if (stage.switches[0] != nullptr) {
+        gui.*stage.switches[0] = true;
+        return;
+    }
+    const Knobs& k = stage.knobs[0];
+    for (int e = 0; e < 16; ++e)
+        if (k.elements & (1u << e)) {
+            gui.group(k.group).values[e] = 0.25f;
+            return;
+        }
+}
+
+PassProgram& EngineFixture::passProgram(int p) const {
+    return p == 0 ? app->pass1Program : p == 1 ? app->pass2Program : app->pass3Program;
+}
+
+const ofFbo& EngineFixture::passBlock(int p) const {
+    return p == 0 ? app->block1Fbo : p == 1 ? app->block2Fbo : app->block3Fbo;
+}
+
+void EngineFixture::renderPass(int p) {
+    if (p == 0) app->renderPass1();
+    if (p == 1) app->renderPass2();
+    if (p == 2) app->renderPass3();
+}
+
+EngineFixture::VariantAndFull EngineFixture::drawVariantThenFull(int p) {
+    VariantAndFull drawn;
+    renderPass(p);
+    EXPECT_EQ(passProgram(p).boundKey(), app->variantKeys[p]) << "the chosen variant did not draw";
+    drawn.variant = read(passBlock(p));
+    passProgram(p).useVariants = false;
+    renderPass(p);
+    passProgram(p).useVariants = true;
+    EXPECT_EQ(passProgram(p).boundKey(), fullKey(p)) << "the full program did not draw";
+    drawn.full = read(passBlock(p));
+    return drawn;
+}
+
 }  // namespace enginetest

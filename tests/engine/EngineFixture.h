@@ -14,6 +14,7 @@
 #include "app/GuiApp.h"
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
+#include "engine/variants/StageTable.h"
 #include "kit/video/ofVideoGrabber.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,6 +48,10 @@ PixelComparison compareWithinOneStep(const std::vector<unsigned char>& picture,
 void installSolidCaptureBackend();
 void removeCaptureBackend();
 
+// Turns one stage on in the simplest way its table row allows: its first
+// switch, or else its first control knob at 0.25.
+void switchStageOn(GuiApp& gui, const Stage& stage);
+
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -74,6 +79,18 @@ protected:
     Rgba centreOf(const ofFbo& fbo) const;
     std::vector<unsigned char> read(const ofFbo& fbo) const;
     bool allBlack(const ofFbo& fbo) const;
+
+    // Pass p (0, 1, 2 for passes 1 to 3): its program, the block it draws
+    // into, and one draw of it.
+    PassProgram& passProgram(int p) const;
+    const ofFbo& passBlock(int p) const;
+    void renderPass(int p);
+    // Pass p drawn once more by the variant its key chose, then by the full
+    // program, with the same uniforms and inputs: the two pictures.
+    struct VariantAndFull {
+        std::vector<unsigned char> variant, full;
+    };
+    VariantAndFull drawVariantThenFull(int p);
 
     // The repository's three programs instead of the probes.
     bool realShaders = false;

@@ -27,19 +27,6 @@ void PrintTo(const StageRef& s, std::ostream* os) {
     *os << programStages(s.pass)[s.index].leaveOut;
 }
 
-// Turns a stage on through the first of its switches or control knobs.
-void switchOn(GuiApp& gui, const Stage& stage) {
-    if (stage.switches[0] != nullptr) {
-        gui.*stage.switches[0] = true;
-        return;
-    }
-    const Knobs& k = stage.knobs[0];
-    for (int e = 0; e < 16; ++e)
-        if (k.elements & (1u << e)) {
-            gui.group(k.group).values[e] = 0.25f;
-            return;
-        }
-}
 
 // Every stage that reads an evaluated uniform beyond its controls.
 std::vector<StageRef> stagesWithReads() {
@@ -80,13 +67,6 @@ protected:
         gui->b1Septagram = gui->b1LissajousBall = true;
         gui->b2Septagram = gui->b2Hypercube = true;
     }
-    PassProgram& program(int p) { return p == 0 ? app->pass1Program : p == 1 ? app->pass2Program : app->pass3Program; }
-    const ofFbo& block(int p) { return p == 0 ? app->block1Fbo : p == 1 ? app->block2Fbo : app->block3Fbo; }
-    void render(int p) {
-        if (p == 0) app->renderPass1();
-        if (p == 1) app->renderPass2();
-        if (p == 2) app->renderPass3();
-    }
 };
 
 TEST_P(StageReads, MovingOnlyWhatAStageReadsKeepsTheVariantExact) {
@@ -94,7 +74,7 @@ TEST_P(StageReads, MovingOnlyWhatAStageReadsKeepsTheVariantExact) {
     const auto stages = programStages(p);
     const Stage& stage = stages[GetParam().index];
     for (int up = stage.parent; up >= 0; up = stages[static_cast<std::size_t>(up)].parent)
-        switchOn(*gui, stages[static_cast<std::size_t>(up)]);
+        enginetest::switchStageOn(*gui, stages[static_cast<std::size_t>(up)]);
     int moved = 0;
     for (const char* u : stage.reads)
         for (const UniformSource& s : uniformSources(p, u)) {
@@ -105,19 +85,13 @@ TEST_P(StageReads, MovingOnlyWhatAStageReadsKeepsTheVariantExact) {
             ++moved;
         }
     ASSERT_GT(moved, 0);
-    ASSERT_TRUE(framesUntil([&] { return program(p).boundKey() == app->variantKeys[p]; }));
+    ASSERT_TRUE(framesUntil([&] { return passProgram(p).boundKey() == app->variantKeys[p]; }));
     gui->b1Septagram = gui->b1LissajousBall = gui->b2Septagram = gui->b2Hypercube = false;
     app->evaluation.evaluate(*gui);
     app->updateVariantKeys();
-    for (int q = 0; q <= p; ++q) render(q);
-    render(p);
-    ASSERT_EQ(program(p).boundKey(), app->variantKeys[p]);
-    const std::vector<unsigned char> variant = read(block(p));
-    program(p).useVariants = false;
-    render(p);
-    program(p).useVariants = true;
-    ASSERT_EQ(program(p).boundKey(), fullKey(p));
-    const auto [differing, lit] = enginetest::compareWithinOneStep(variant, read(block(p)), 8);
+    for (int q = 0; q <= p; ++q) renderPass(q);
+    const auto [variant, full] = drawVariantThenFull(p);
+    const auto [differing, lit] = enginetest::compareWithinOneStep(variant, full, 8);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(lit, 0) << "nothing to compare";
 }

@@ -32,19 +32,6 @@ void PrintTo(const State& state, std::ostream* os) {
     *os << state.name;
 }
 
-// Turns one stage on in the simplest way its table row allows.
-void switchOn(GuiApp& gui, const Stage& stage) {
-    if (stage.switches[0] != nullptr) {
-        gui.*stage.switches[0] = true;
-        return;
-    }
-    const Knobs& k = stage.knobs[0];
-    for (int e = 0; e < 16; ++e)
-        if (k.elements & (1u << e)) {
-            gui.group(k.group).values[e] = 0.25f;
-            return;
-        }
-}
 
 void firstLight(GuiApp& gui) {
     const std::filesystem::path folder = std::filesystem::path(SYNTH_DATA_DIR) / "presets" / "factory";
@@ -64,8 +51,8 @@ std::vector<State> states() {
         const auto stages = programStages(p);
         for (const Stage& stage : stages)
             list.push_back({std::string(stage.leaveOut + 3), [p, &stage](GuiApp& gui) {
-                                if (stage.parent >= 0) switchOn(gui, programStages(p)[stage.parent]);
-                                switchOn(gui, stage);
+                                if (stage.parent >= 0) enginetest::switchStageOn(gui, programStages(p)[stage.parent]);
+                                enginetest::switchStageOn(gui, stage);
                             }});
     }
     list.push_back({"firstLight", firstLight});
@@ -103,16 +90,9 @@ protected:
         gui->b2Septagram = gui->b2Hypercube = true;
     }
 
-    PassProgram& program(int p) { return p == 0 ? app->pass1Program : p == 1 ? app->pass2Program : app->pass3Program; }
-    const ofFbo& block(int p) { return p == 0 ? app->block1Fbo : p == 1 ? app->block2Fbo : app->block3Fbo; }
-    void render(int p) {
-        if (p == 0) app->renderPass1();
-        if (p == 1) app->renderPass2();
-        if (p == 2) app->renderPass3();
-    }
     bool variantsBound() {
         for (int p = 0; p < kProgramCount; ++p)
-            if (program(p).boundKey() != app->variantKeys[p]) return false;
+            if (passProgram(p).boundKey() != app->variantKeys[p]) return false;
         return true;
     }
 };
@@ -129,15 +109,8 @@ TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
     app->updateVariantKeys();
     for (int p = 0; p < kProgramCount; ++p) {
         SCOPED_TRACE("pass " + std::to_string(p + 1));
-        render(p);
-        render(p);
-        ASSERT_EQ(program(p).boundKey(), app->variantKeys[p]);
-        const std::vector<unsigned char> variant = read(block(p));
-        program(p).useVariants = false;
-        render(p);
-        program(p).useVariants = true;
-        ASSERT_EQ(program(p).boundKey(), fullKey(p));
-        const std::vector<unsigned char> full = read(block(p));
+        renderPass(p);
+        const auto [variant, full] = drawVariantThenFull(p);
         ASSERT_EQ(variant.size(), full.size());
         const auto [differing, lit] = enginetest::compareWithinOneStep(variant, full, 8);
         EXPECT_EQ(differing, 0);
@@ -246,13 +219,11 @@ protected:
         gui->b2Septagram = gui->b2DancingLine = gui->b2LissajousBall = gui->b2Hypercube = false;
         gui->ch1Source = 0;  // red once the inputs open
     }
-    PassProgram& program(int p) { return p == 0 ? app->pass1Program : p == 1 ? app->pass2Program : app->pass3Program; }
-    const ofFbo& block(int p) { return p == 0 ? app->block1Fbo : p == 1 ? app->block2Fbo : app->block3Fbo; }
     // Frames until pass `p` draws with a variant, then a check that nothing
     // has been seen yet.
     void variantsDrawingInTheDark(int p) {
         ASSERT_TRUE(framesUntil(
-            [&] { return program(p).boundKey() != fullKey(p) && program(p).boundKey() == app->variantKeys[p]; }));
+            [&] { return passProgram(p).boundKey() != fullKey(p) && passProgram(p).boundKey() == app->variantKeys[p]; }));
         ASSERT_EQ(enginetest::compareWithinOneStep(lastStored(1), lastStored(1), 0).lit, 0);
         ASSERT_EQ(enginetest::compareWithinOneStep(lastStored(2), lastStored(2), 0).lit, 0);
     }
@@ -287,13 +258,13 @@ TEST_P(TemporalFilterComesBack, SwitchedOnInAStillLoopAtFullWeightItHoldsThePict
     for (int i = 0; i < 3; ++i) frame();
     const std::vector<unsigned char> held = lastStored(ring);
     ASSERT_GT(enginetest::compareWithinOneStep(held, held, 100).lit, 0) << "nothing in the loop";
-    const StageMask without = program(loop.pass).boundKey();
+    const StageMask without = passProgram(loop.pass).boundKey();
 
     ((*gui).*loop.filters).values[loop.amountElement] = 0.5f;  // amount 1: all of the previous frame
     bool cameBack = false;
     for (int i = 0; i < 4; ++i) {
         frame();
-        cameBack = cameBack || program(loop.pass).boundKey() != without;
+        cameBack = cameBack || passProgram(loop.pass).boundKey() != without;
         EXPECT_EQ(enginetest::compareWithinOneStep(lastStored(ring), held, 8).differing, 0) << "frame " << i;
     }
     EXPECT_TRUE(cameBack);
@@ -347,11 +318,11 @@ TEST_P(LayerComesBack, TheFrameItIsMixedInEqualsTheFullProgram) {
     frame();
     const std::vector<unsigned char> mixedIn = drawn(c.pass);
 
-    for (int p = 0; p < kProgramCount; ++p) program(p).useVariants = false;
+    for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
     app->renderPass1();
     app->renderPass2();
     app->renderPass3();
-    const std::vector<unsigned char> full = read(block(c.pass));
+    const std::vector<unsigned char> full = read(passBlock(c.pass));
     ASSERT_EQ(mixedIn.size(), full.size());
     EXPECT_GT(enginetest::compareWithinOneStep(full, before, 8).differing, 0) << "the mix changes nothing";
     const auto [differing, lit] = enginetest::compareWithinOneStep(mixedIn, full, 8);
