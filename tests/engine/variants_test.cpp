@@ -32,7 +32,6 @@ void PrintTo(const State& state, std::ostream* os) {
     *os << state.name;
 }
 
-
 void firstLight(GuiApp& gui) {
     const std::filesystem::path folder = std::filesystem::path(SYNTH_DATA_DIR) / "presets" / "factory";
     for (const auto& entry : std::filesystem::directory_iterator(folder))
