@@ -27,7 +27,6 @@ void PrintTo(const StageRef& s, std::ostream* os) {
     *os << programStages(s.pass)[s.index].leaveOut;
 }
 
-
 // Every stage that reads an evaluated uniform beyond its controls.
 std::vector<StageRef> stagesWithReads() {
     std::vector<StageRef> list;
