@@ -10,6 +10,7 @@ uniform sampler2D tex0;
 uniform vec2 processingDim;
 
 uniform sampler2D ch1Tex;
+uniform sampler2D ch1Coarse;
 uniform vec2 ch1Dim;
 uniform float ch1Scaler = 1.0;
 uniform vec2 ch1Crib;
@@ -39,6 +40,7 @@ uniform int ch1RGBInvert;
 uniform int ch1Solarize;
 
 uniform sampler2D ch2Tex;
+uniform sampler2D ch2Coarse;
 uniform vec2 ch2Dim;
 uniform float ch2Scaler = 1.0;
 uniform vec2 ch2Crib;
@@ -85,6 +87,7 @@ uniform int fb1KeyOutlineSwitch;
 uniform float fb1KeyOutlineThick;
 uniform vec4 fb1KeyOutlineColor;
 uniform sampler2D fb1TemporalFilter;
+uniform sampler2D fb1Coarse;
 uniform vec2 fb1XYDisplace;
 uniform float fb1ZDisplace = 1.0;
 uniform float fb1Rotate;
@@ -249,27 +252,38 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// The smooth local average about uv: the pixel itself (c0) and six taps
-// around it, seven points in all, one in each row and each column of a 7 x 7
-// grid of half-width 6/7 of the radius (spread: the radius in texture units
-// per axis). An edge in any direction meets the points one at a time and
-// blurs into an even ramp, never into a few offset copies, and every pixel
-// reads the same pattern: six reads more than the pixel at any radius.
-vec3 localAverage(sampler2D t, vec2 uv, vec2 spread, vec3 c0) {
-    const vec2 taps[6] = vec2[6](vec2(3.0, 1.0), vec2(-3.0, -1.0), vec2(-1.0, 3.0), vec2(1.0, -3.0), vec2(2.0, -2.0),
-                                 vec2(-2.0, 2.0));
-    vec2 unit = spread * (2.0 / 7.0);
-    vec3 sum = c0;
-    for (int i = 0; i < 6; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
-    return sum * (1.0 / 7.0);
+// The smooth local average about uv, of radius `spread` (in texture units
+// per axis), read from `coarse`: a copy of the filtered picture t at half
+// its size with coarser levels below it (the picture in its top-left part,
+// kit/gl/MipCopy.h), which the engine makes only while the filter is on.
+// Four trilinear reads a quarter of a texel from uv, at the level whose
+// texels are about 0.9 of the radius wide: each read is a bilinear hump
+// over block averages, the reads lie closer together than the humps are
+// wide, so at every radius a line blurs into one hump, a dot into one soft
+// spot and an edge into one ramp, never into offset copies; and the cost is
+// the same four reads whatever the radius. Radii below the copy's finest
+// level (2.2 pixels) lean towards the pixel itself, so the spread keeps
+// shrinking with the radius.
+vec3 localAverage(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, vec3 c0) {
+    vec2 size = max(vec2(textureSize(coarse, 0)), vec2(1.0));
+    vec2 scale = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5) / size;
+    vec2 r = abs(spread) * size * scale;
+    float radius = max(r.x, r.y);
+    radius = (radius <= 1.0e6) ? radius : 0.0;
+    float lod = clamp(log2(max(radius, 1.0e-6)) + 0.3, 0.0, 5.0);
+    vec2 d = 0.35 * exp2(lod) / size;
+    uv *= scale;
+    vec3 sum = textureLod(coarse, uv - d, lod).rgb + textureLod(coarse, uv + vec2(d.x, -d.y), lod).rgb +
+               textureLod(coarse, uv + vec2(-d.x, d.y), lod).rgb + textureLod(coarse, uv + d, lod).rgb;
+    return mix(c0, 0.25 * sum, min(4.0 * radius * radius, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of radius
 // `spread` (in texture units per axis) by `weight` (blur - sharpen), then
 // boost's saturation gain.
-vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
+vec3 filtered(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, uv, spread, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, coarse, uv, spread, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -402,7 +416,7 @@ void main() {
                               : coords.xy;
     ch1Uv = ch1Uv * ch1Fit.xy + ch1Fit.zw;
 #ifndef NO_CH1_FILTERS
-    vec3 ch1 = filtered(ch1Tex, ch1Uv, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
+    vec3 ch1 = filtered(ch1Tex, ch1Coarse, ch1Uv, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
 #else
     vec3 ch1 = texture(ch1Tex, ch1Uv).rgb;
 #endif
@@ -419,7 +433,7 @@ void main() {
                               : coords.xy;
     ch2Uv = ch2Uv * ch2Fit.xy + ch2Fit.zw;
 #ifndef NO_CH2_FILTERS
-    vec3 ch2 = filtered(ch2Tex, ch2Uv, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
+    vec3 ch2 = filtered(ch2Tex, ch2Coarse, ch2Uv, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
 #else
     vec3 ch2 = texture(ch2Tex, ch2Uv).rgb;
 #endif
@@ -440,7 +454,7 @@ void main() {
     vec2 fbUv =
         FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB1_FILTERS
-    vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.y);
+    vec3 feedback = filtered(tex0, fb1Coarse, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.y);
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

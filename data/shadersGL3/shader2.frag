@@ -9,6 +9,7 @@ uniform sampler2D tex0;
 uniform vec2 processingDim;
 
 uniform sampler2D block2InputTex;
+uniform sampler2D block2InputCoarse;
 uniform vec2 block2InputDim;
 uniform float block2InputScaler = 1.0;
 uniform vec2 block2InputCrib;
@@ -45,6 +46,7 @@ uniform int fb2KeyOrder;
 uniform int fb2MixType;
 uniform int fb2MixOverflow;
 uniform sampler2D fb2TemporalFilter;
+uniform sampler2D fb2Coarse;
 uniform vec2 fb2XYDisplace;
 uniform float fb2ZDisplace = 1.0;
 uniform float fb2Rotate;
@@ -194,27 +196,38 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// The smooth local average about uv: the pixel itself (c0) and six taps
-// around it, seven points in all, one in each row and each column of a 7 x 7
-// grid of half-width 6/7 of the radius (spread: the radius in texture units
-// per axis). An edge in any direction meets the points one at a time and
-// blurs into an even ramp, never into a few offset copies, and every pixel
-// reads the same pattern: six reads more than the pixel at any radius.
-vec3 localAverage(sampler2D t, vec2 uv, vec2 spread, vec3 c0) {
-    const vec2 taps[6] = vec2[6](vec2(3.0, 1.0), vec2(-3.0, -1.0), vec2(-1.0, 3.0), vec2(1.0, -3.0), vec2(2.0, -2.0),
-                                 vec2(-2.0, 2.0));
-    vec2 unit = spread * (2.0 / 7.0);
-    vec3 sum = c0;
-    for (int i = 0; i < 6; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
-    return sum * (1.0 / 7.0);
+// The smooth local average about uv, of radius `spread` (in texture units
+// per axis), read from `coarse`: a copy of the filtered picture t at half
+// its size with coarser levels below it (the picture in its top-left part,
+// kit/gl/MipCopy.h), which the engine makes only while the filter is on.
+// Four trilinear reads a quarter of a texel from uv, at the level whose
+// texels are about 0.9 of the radius wide: each read is a bilinear hump
+// over block averages, the reads lie closer together than the humps are
+// wide, so at every radius a line blurs into one hump, a dot into one soft
+// spot and an edge into one ramp, never into offset copies; and the cost is
+// the same four reads whatever the radius. Radii below the copy's finest
+// level (2.2 pixels) lean towards the pixel itself, so the spread keeps
+// shrinking with the radius.
+vec3 localAverage(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, vec3 c0) {
+    vec2 size = max(vec2(textureSize(coarse, 0)), vec2(1.0));
+    vec2 scale = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5) / size;
+    vec2 r = abs(spread) * size * scale;
+    float radius = max(r.x, r.y);
+    radius = (radius <= 1.0e6) ? radius : 0.0;
+    float lod = clamp(log2(max(radius, 1.0e-6)) + 0.3, 0.0, 5.0);
+    vec2 d = 0.35 * exp2(lod) / size;
+    uv *= scale;
+    vec3 sum = textureLod(coarse, uv - d, lod).rgb + textureLod(coarse, uv + vec2(d.x, -d.y), lod).rgb +
+               textureLod(coarse, uv + vec2(-d.x, d.y), lod).rgb + textureLod(coarse, uv + d, lod).rgb;
+    return mix(c0, 0.25 * sum, min(4.0 * radius * radius, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of radius
 // `spread` (in texture units per axis) by `weight` (blur - sharpen), then
 // boost's saturation gain.
-vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
+vec3 filtered(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, uv, spread, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, coarse, uv, spread, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -338,7 +351,7 @@ void main() {
                     : coords.xy;
     inUv = inUv * inFit.xy + inFit.zw;
 #ifndef NO_INPUT_FILTERS
-    vec3 source = filtered(block2InputTex, inUv, inFit.xy * texel * inGeoC.z, inFilter.x, inFilter.z);
+    vec3 source = filtered(block2InputTex, block2InputCoarse, inUv, inFit.xy * texel * inGeoC.z, inFilter.x, inFilter.z);
 #else
     vec3 source = texture(block2InputTex, inUv).rgb;
 #endif
@@ -355,7 +368,7 @@ void main() {
     vec2 fbUv =
         FB2_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow, FB2_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB2_FILTERS
-    vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.z);
+    vec3 feedback = filtered(tex0, fb2Coarse, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.z);
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

@@ -7,8 +7,10 @@
 uniform sampler2D tex0;
 
 uniform sampler2D block1Output;
+uniform sampler2D block1Coarse;
 
 uniform sampler2D block2Output;
+uniform sampler2D block2Coarse;
 
 uniform vec2 processingDim;
 
@@ -183,27 +185,38 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// The smooth local average about uv: the pixel itself (c0) and six taps
-// around it, seven points in all, one in each row and each column of a 7 x 7
-// grid of half-width 6/7 of the radius (spread: the radius in texture units
-// per axis). An edge in any direction meets the points one at a time and
-// blurs into an even ramp, never into a few offset copies, and every pixel
-// reads the same pattern: six reads more than the pixel at any radius.
-vec3 localAverage(sampler2D t, vec2 uv, vec2 spread, vec3 c0) {
-    const vec2 taps[6] = vec2[6](vec2(3.0, 1.0), vec2(-3.0, -1.0), vec2(-1.0, 3.0), vec2(1.0, -3.0), vec2(2.0, -2.0),
-                                 vec2(-2.0, 2.0));
-    vec2 unit = spread * (2.0 / 7.0);
-    vec3 sum = c0;
-    for (int i = 0; i < 6; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
-    return sum * (1.0 / 7.0);
+// The smooth local average about uv, of radius `spread` (in texture units
+// per axis), read from `coarse`: a copy of the filtered picture t at half
+// its size with coarser levels below it (the picture in its top-left part,
+// kit/gl/MipCopy.h), which the engine makes only while the filter is on.
+// Four trilinear reads a quarter of a texel from uv, at the level whose
+// texels are about 0.9 of the radius wide: each read is a bilinear hump
+// over block averages, the reads lie closer together than the humps are
+// wide, so at every radius a line blurs into one hump, a dot into one soft
+// spot and an edge into one ramp, never into offset copies; and the cost is
+// the same four reads whatever the radius. Radii below the copy's finest
+// level (2.2 pixels) lean towards the pixel itself, so the spread keeps
+// shrinking with the radius.
+vec3 localAverage(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, vec3 c0) {
+    vec2 size = max(vec2(textureSize(coarse, 0)), vec2(1.0));
+    vec2 scale = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5) / size;
+    vec2 r = abs(spread) * size * scale;
+    float radius = max(r.x, r.y);
+    radius = (radius <= 1.0e6) ? radius : 0.0;
+    float lod = clamp(log2(max(radius, 1.0e-6)) + 0.3, 0.0, 5.0);
+    vec2 d = 0.35 * exp2(lod) / size;
+    uv *= scale;
+    vec3 sum = textureLod(coarse, uv - d, lod).rgb + textureLod(coarse, uv + vec2(d.x, -d.y), lod).rgb +
+               textureLod(coarse, uv + vec2(-d.x, d.y), lod).rgb + textureLod(coarse, uv + d, lod).rgb;
+    return mix(c0, 0.25 * sum, min(4.0 * radius * radius, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of radius
 // `spread` (in texture units per axis) by `weight` (blur - sharpen), then
 // boost's saturation gain.
-vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
+vec3 filtered(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, uv, spread, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, coarse, uv, spread, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -304,7 +317,7 @@ void main() {
                     ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE)
                     : coords.xy;
 #ifndef NO_BLOCK1_FILTERS
-    vec3 block1 = filtered(block1Output, b1Uv, texel * b1GeoC.z, b1Filter.x, b1Filter.z);
+    vec3 block1 = filtered(block1Output, block1Coarse, b1Uv, texel * b1GeoC.z, b1Filter.x, b1Filter.z);
 #else
     vec3 block1 = texture(block1Output, b1Uv).rgb;
 #endif
@@ -318,7 +331,7 @@ void main() {
                     ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE)
                     : coords.xy;
 #ifndef NO_BLOCK2_FILTERS
-    vec3 block2 = filtered(block2Output, b2Uv, texel * b2GeoC.z, b2Filter.x, b2Filter.z);
+    vec3 block2 = filtered(block2Output, block2Coarse, b2Uv, texel * b2GeoC.z, b2Filter.x, b2Filter.z);
 #else
     vec3 block2 = texture(block2Output, b2Uv).rgb;
 #endif
