@@ -9,8 +9,12 @@
 // program last received switch that filter on and the program bound for the
 // draw has the filter at all. Units 10 and up are free in every pass; each
 // pass binds its own copies right before it draws, so the passes share them.
+// With the pass's uniforms each copy is also set as its sampler's texture,
+// so that a variant's first draw on the program worker meets the same kind
+// of texture on that unit as the frames will.
 #include <cstring>
 
+#include "engine/DelayRings.h"
 #include "engine/ofApp.h"
 #include "kit/gl/GlContext.h"
 
@@ -44,8 +48,18 @@ float amountIn(std::span<const UniformValue> table, const char* name) {
 }  // namespace
 
 void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
+    // A copy serves every later filter of the frame that reads the same
+    // picture, until the picture is drawn again: the rings and inputs at
+    // the end of the frame, a block in its own pass.
+    const bool newFrame = pass == 0 || filterCopyFrame != delayFrameIndex;
+    filterCopyFrame = delayFrameIndex;
+    const GLuint drawnSince = pass == 1 ? block1Fbo.getTexture().getTextureId()
+                            : pass == 2 ? block2Fbo.getTexture().getTextureId()
+                                        : 0;
+    for (GLuint& source : filterCopySources)
+        if (newFrame || source == drawnSince) source = 0;
+
     const GLuint program = kit::gl::activeProgram();
-    GLuint made[kFilterSites] = {};
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass || !filterCopyWanted[i] || program == 0) continue;
@@ -60,28 +74,28 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         } else {
             source = kit::gl::textureOnUnit(site.sourceUnit, w, h);
         }
-        // Two filters of one pass on the same picture share its copy.
-        int same = -1;
-        for (int j = 0; j < i; ++j)
-            if (made[j] != 0 && made[j] == source) same = j;
-        if (same >= 0 && filterCopies[same].id() != 0) {
+        if (source == 0) continue;
+        int made = -1;
+        for (int j = 0; j < kFilterSites; ++j)
+            if (filterCopySources[j] == source) made = j;
+        if (made >= 0) {
             GLint active = 0;
             glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(site.unit));
-            glBindTexture(GL_TEXTURE_2D, filterCopies[same].id());
+            glBindTexture(GL_TEXTURE_2D, filterCopies[made].id());
             glActiveTexture(static_cast<GLenum>(active));
         } else if (filterCopies[i].update(source, w, h, site.unit)) {
-            made[i] = source;
+            filterCopySources[i] = source;
         }
     }
 }
 
-void ofApp::setFilterCopyUnits(PassProgram& program, int pass) {
+void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {
     const std::span<const UniformValue> table = evaluation.passTable(pass);
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        program.setUniform1i(site.sampler, site.unit);
+        program.setUniformTexture(site.sampler, filterCopies[i].texture(), site.unit);
         filterCopyWanted[i] = amountIn(table, site.blur) != 0.0f || amountIn(table, site.sharpen) != 0.0f;
     }
 }

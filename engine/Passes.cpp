@@ -135,7 +135,7 @@ void ofApp::renderPass1() {
     makeFilterCopies(0, fb1DelayRing[slot].getTexture());
     fb1DelayRing[slot].draw(0, 0);
     setPass1Uniforms();
-    setFilterCopyUnits(pass1Program, 0);
+    setFilterCopyUniforms(pass1Program, 0);
     pass1Program.end();
 
     drawBlock1Overlays(block1Fbo.getWidth(), block1Fbo.getHeight());
@@ -163,7 +163,7 @@ void ofApp::renderPass2() {
     makeFilterCopies(1, fb2DelayRing[slot].getTexture());
     fb2DelayRing[slot].draw(0, 0);
     setPass2Uniforms();
-    setFilterCopyUnits(pass2Program, 1);
+    setFilterCopyUniforms(pass2Program, 1);
     pass2Program.end();
 
     drawBlock2Overlays(block2Fbo.getWidth(), block2Fbo.getHeight());
@@ -199,7 +199,7 @@ void ofApp::renderPass3() {
     makeFilterCopies(2, block3GeometryTexture);
     block3GeometryTexture.draw(0, 0);
     setPass3Uniforms();
-    setFilterCopyUnits(pass3Program, 2);
+    setFilterCopyUniforms(pass3Program, 2);
     pass3Program.end();
     block3Fbo.end();
 }

@@ -127,12 +127,15 @@ public:
     // filter (engine/FilterCopies.cpp). Before a pass draws: the copies its
     // program reads with the uniforms it last received, bound on their
     // units; a filter at rest costs nothing. After the pass's uniforms: the
-    // units, and which filters those uniforms switch on.
+    // copies as the program's textures, and which filters those uniforms
+    // switch on.
     static constexpr int kFilterSites = 7;
     kit::gl::MipCopy filterCopies[kFilterSites];
     bool filterCopyWanted[kFilterSites] = {};
+    GLuint filterCopySources[kFilterSites] = {};  // what each copy holds this frame
+    int filterCopyFrame = -1;
     void makeFilterCopies(int pass, const ofTexture& geometry);
-    void setFilterCopyUnits(PassProgram& program, int pass);
+    void setFilterCopyUniforms(PassProgram& program, int pass);
 
     // Output layouts (engine/Layouts.cpp).
     void drawOutputLayout();

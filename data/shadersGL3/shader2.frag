@@ -196,38 +196,59 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// The smooth local average about uv, of radius `spread` (in texture units
-// per axis), read from `coarse`: a copy of the filtered picture t at half
-// its size with coarser levels below it (the picture in its top-left part,
-// kit/gl/MipCopy.h), which the engine makes only while the filter is on.
-// Four trilinear reads a quarter of a texel from uv, at the level whose
-// texels are about 0.9 of the radius wide: each read is a bilinear hump
-// over block averages, the reads lie closer together than the humps are
-// wide, so at every radius a line blurs into one hump, a dot into one soft
-// spot and an edge into one ramp, never into offset copies; and the cost is
-// the same four reads whatever the radius. Radii below the copy's finest
-// level (2.2 pixels) lean towards the pixel itself, so the spread keeps
-// shrinking with the radius.
-vec3 localAverage(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, vec3 c0) {
-    vec2 size = max(vec2(textureSize(coarse, 0)), vec2(1.0));
-    vec2 scale = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5) / size;
-    vec2 r = abs(spread) * size * scale;
-    float radius = max(r.x, r.y);
-    radius = (radius <= 1.0e6) ? radius : 0.0;
-    float lod = clamp(log2(max(radius, 1.0e-6)) + 0.3, 0.0, 5.0);
-    vec2 d = 0.35 * exp2(lod) / size;
-    uv *= scale;
-    vec3 sum = textureLod(coarse, uv - d, lod).rgb + textureLod(coarse, uv + vec2(d.x, -d.y), lod).rgb +
-               textureLod(coarse, uv + vec2(-d.x, d.y), lod).rgb + textureLod(coarse, uv + d, lod).rgb;
-    return mix(c0, 0.25 * sum, min(4.0 * radius * radius, 1.0));
+// The radius of the blur and sharpen average in the filtered picture's own
+// pixels (source: its pixels per processing pixel), as the vertex program
+// works it out: the blur radius, the sharpen radius, or their mean weighted
+// by the amounts when both are on. It is worked out again here from the
+// uniforms alone because the software renderer then picks the copy's
+// levels once for the whole draw; picked per pixel, each read costs several
+// times more.
+float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float source) {
+    float b = abs(clamp(finite1(blurAmount), -16.0, 16.0));
+    float s = abs(clamp(finite1(sharpenAmount), -16.0, 16.0));
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float r = (b + s > 0.0) ? (b * rb + s * rs) / (b + s) : rb;
+    return r * min(abs(finite1(source)), 1.0e4);
 }
 
-// Blur and sharpen: the picture moved towards the local average of radius
-// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
-// boost's saturation gain.
-vec3 filtered(sampler2D t, sampler2D coarse, vec2 uv, vec2 spread, float weight, float gain) {
+// Three reads of one whole level of the copy about uv, at the corners of a
+// triangle whose corners lie d from uv (per axis).
+vec3 threeReads(sampler2D coarse, vec2 uv, vec2 d, float level) {
+    return textureLod(coarse, uv + vec2(0.0, -d.y), level).rgb +
+           textureLod(coarse, uv + vec2(0.8660254, 0.5) * d, level).rgb +
+           textureLod(coarse, uv + vec2(-0.8660254, 0.5) * d, level).rgb;
+}
+
+// The smooth local average about uv, of `radius` pixels of the filtered
+// picture t, read from `coarse`: a copy of t at half its size with three
+// coarser levels below it (the picture in its top-left part,
+// kit/gl/MipCopy.h), which the engine makes only while the filter is on.
+// Three reads round uv on each of the two levels whose texels are about 1.2
+// times the radius wide, blended between them: each read is a smooth hump
+// over block averages, and the reads lie within a hump's width of each
+// other, so at every radius a line blurs into one hump, a dot into one soft
+// spot and an edge into one ramp, never into offset copies, for the same six
+// reads whatever the radius. The price of the blocks: a detail's blur may
+// sit up to half a texel off it. The spread stops growing at the coarsest
+// level (a radius of about 13 pixels); radii under one pixel lean towards
+// the pixel itself.
+vec3 localAverage(sampler2D t, sampler2D coarse, vec2 uv, float radius, vec3 c0) {
+    vec2 size = max(vec2(textureSize(coarse, 0)), vec2(1.0));
+    float r = 0.5 * radius;  // in texels of the copy
+    float lod = clamp(log2(max(r, 1.0e-6)) + 0.3, 0.0, 3.0);
+    float level = min(floor(lod), 2.0);
+    vec2 d = 0.55 * exp2(lod) / size;
+    uv *= floor((vec2(textureSize(t, 0)) + 1.0) * 0.5) / size;
+    vec3 sum = mix(threeReads(coarse, uv, d, level), threeReads(coarse, uv, d, level + 1.0), lod - level);
+    return mix(c0, sum / 3.0, min(4.0 * r * r, 1.0));
+}
+
+// Blur and sharpen: the picture moved towards the local average of `radius`
+// (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
+vec3 filtered(sampler2D t, sampler2D coarse, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, coarse, uv, spread, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, coarse, uv, radius, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -351,7 +372,9 @@ void main() {
                     : coords.xy;
     inUv = inUv * inFit.xy + inFit.zw;
 #ifndef NO_INPUT_FILTERS
-    vec3 source = filtered(block2InputTex, block2InputCoarse, inUv, inFit.xy * texel * inGeoC.z, inFilter.x, inFilter.z);
+    float inRadius = filterRadius(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount,
+                                  block2InputSharpenRadius, block2InputScaler);
+    vec3 source = filtered(block2InputTex, block2InputCoarse, inUv, inRadius, inFilter.x, inFilter.z);
 #else
     vec3 source = texture(block2InputTex, inUv).rgb;
 #endif
@@ -368,7 +391,8 @@ void main() {
     vec2 fbUv =
         FB2_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow, FB2_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB2_FILTERS
-    vec3 feedback = filtered(tex0, fb2Coarse, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.z);
+    float fbRadius = filterRadius(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, 1.0);
+    vec3 feedback = filtered(tex0, fb2Coarse, fbUv, fbRadius, fbFilter.x, fbFilter.z);
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

@@ -24,7 +24,7 @@ namespace kit::gl {
 
 class MipCopy {
 public:
-    static constexpr int kLevels = 5;
+    static constexpr int kLevels = 3;
 
     MipCopy() = default;
     ~MipCopy();
@@ -35,7 +35,8 @@ public:
     // the levels, then binds the copy on texture unit `unit`. Returns false
     // (and binds nothing) when there is no source or no GL.
     bool update(GLuint source, int w, int h, int unit);
-    // The copy's GL name (0 before the first update).
+    // The copy (unallocated before the first update) and its GL name.
+    const ofTexture& texture() const { return copy_.getTexture(); }
     GLuint id() const { return copy_.getTexture().getTextureId(); }
     void clear();
 
