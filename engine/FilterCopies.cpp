@@ -22,10 +22,10 @@ namespace {
 
 struct FilterSite {
     int pass;
-    const char* sampler;   // the program's coarse sampler
-    int unit;              // where the copy is bound
-    int sourceUnit;        // the unit of the filtered texture; -1: the geometry
-    const char* blur;      // the amounts that switch the filter on
+    const char* sampler;  // the program's coarse sampler
+    int unit;             // where the copy is bound
+    int sourceUnit;       // the unit of the filtered texture; -1: the geometry
+    const char* blur;     // the amounts that switch the filter on
     const char* sharpen;
 };
 
@@ -53,9 +53,9 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
     // the end of the frame, a block in its own pass.
     const bool newFrame = pass == 0 || filterCopyFrame != delayFrameIndex;
     filterCopyFrame = delayFrameIndex;
-    const GLuint drawnSince = pass == 1 ? block1Fbo.getTexture().getTextureId()
-                            : pass == 2 ? block2Fbo.getTexture().getTextureId()
-                                        : 0;
+    const GLuint drawnSince = pass == 1   ? block1Fbo.getTexture().getTextureId()
+                              : pass == 2 ? block2Fbo.getTexture().getTextureId()
+                                          : 0;
     for (GLuint& source : filterCopySources)
         if (newFrame || source == drawnSince) source = 0;
 

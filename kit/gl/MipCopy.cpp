@@ -5,7 +5,9 @@
 
 namespace kit::gl {
 
-MipCopy::~MipCopy() { clear(); }
+MipCopy::~MipCopy() {
+    clear();
+}
 
 void MipCopy::clear() {
     if (readFbo_ != 0) release(ObjectKind::Framebuffer, readFbo_, context_);
