@@ -1,9 +1,10 @@
 #pragma once
 // A reduced copy of a texture with coarser levels below it, for wide filters
-// that must stay smooth at a fixed cost: a read at the level a radius asks
-// for averages the picture over that radius in one trilinear fetch. The
-// copy's finest level is half the source's size (each texel the mean of a
-// 2 x 2 block), so making it costs about a third of a copy pass.
+// that must stay smooth at a fixed cost: one bilinear read of level k
+// averages the picture over blocks of 2^(k+1) pixels. The copy's finest
+// level is half the source's size (each texel the mean of a 2 x 2 block).
+// Levels are read whole (a caller blends two), so they are sampled with the
+// nearest-level filter.
 //
 // Every level down to kLevels holds exact means of the level above: the
 // copy is padded on its right and bottom to a multiple of 2^kLevels texels,
