@@ -125,13 +125,11 @@ public:
     void setChannelSource(PassProgram& program, int which, int source);
     // Blur and sharpen average over a coarse copy of the picture they
     // filter (engine/FilterCopies.cpp). Before a pass draws: the copies its
-    // program reads with the uniforms it last received, bound on their
-    // units; a filter at rest costs nothing. After the pass's uniforms: the
-    // copies as the program's textures, and which filters those uniforms
-    // switch on.
+    // program reads with the uniforms it holds, their levels bound on the
+    // filters' units; a filter at rest costs nothing. After the pass's
+    // uniforms: the copies as the program's textures.
     static constexpr int kFilterSites = 7;
     kit::gl::MipCopy filterCopies[kFilterSites];
-    bool filterCopyWanted[kFilterSites] = {};
     GLuint filterCopySources[kFilterSites] = {};  // what each copy holds this frame
     int filterCopyFrame = -1;
     void makeFilterCopies(int pass, const ofTexture& geometry);

@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     kit::gl::MipCopy coarse;
     std::vector<double> coarseCopies;
     const auto [coarseMs, coarseCopyMs] = interleavedMedians(
-        runs, [&] { coarse.update(source.getTexture().getTextureId(), kWidth, kHeight, 10); }, copy, coarseCopies);
+        runs, [&] { coarse.update(source.getTexture().getTextureId(), kWidth, kHeight); }, copy, coarseCopies);
 
     // Where the busy frame's time goes.
     busy(*gui);

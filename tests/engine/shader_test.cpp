@@ -15,6 +15,7 @@
 
 #include "GlTestWindow.h"
 #include "app/GuiApp.h"
+#include "engine/FilterCopies.h"
 #include "engine/eval/ParameterEvaluation.h"
 #include "kit/gl/Draw.h"
 #include "kit/gl/MipCopy.h"
@@ -176,20 +177,26 @@ protected:
             s.setUniformTexture("block2Output", second != nullptr ? *second : *blank, 8);
             s.setUniformTexture("block1Output", input, 9);
         }
+        if (tweak) tweak(s);
         // The coarse copies blur and sharpen read, as the engine makes them.
         const ofTexture* filteredBy[3][3] = {{&input, second != nullptr ? second : blank.get(), &geo},
                                              {&input, &geo, nullptr},
                                              {&input, second != nullptr ? second : blank.get(), nullptr}};
-        const char* coarse[3][3] = {{"ch1Coarse", "ch2Coarse", "fb1Coarse"},
-                                    {"block2InputCoarse", "fb2Coarse", nullptr},
-                                    {"block1Coarse", "block2Coarse", nullptr}};
+        const char* filters[3][3] = {
+            {"ch1", "ch2", "fb1"}, {"block2Input", "fb2", nullptr}, {"block1", "block2", nullptr}};
         for (int i = 0; i < 3; ++i) {
-            if (coarse[pass][i] == nullptr) continue;
+            if (filters[pass][i] == nullptr) continue;
             const ofTexture& t = *filteredBy[pass][i];
-            copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()), 10 + i);
-            s.setUniform1i(coarse[pass][i], 10 + i);
+            const std::string name(filters[pass][i]);
+            const int unit = 10 + 2 * i;
+            s.setUniform1i(name + "Coarse", unit);
+            s.setUniform1i(name + "Coarser", unit + 1);
+            const int level = coarseLevelOf(s.getProgram(), name);
+            if (level < 0) continue;
+            copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()));
+            copies[i].bind(level, unit);
+            copies[i].bind(level + 1, unit + 1);
         }
-        if (tweak) tweak(s);
         geo.draw(0, 0);
         s.end();
         target.end();
