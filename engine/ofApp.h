@@ -14,6 +14,7 @@
 #include "engine/variants/StageTable.h"
 #include "kit/core/app.h"
 #include "kit/video/ofVideoGrabber.h"
+#include "kit/gl/MipCopy.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ProgramWorker.h"
 #include "kit/gl/ofShader.h"
@@ -134,6 +135,17 @@ public:
     void setPass3Uniforms();
     // Pass 1's channel `which` (1 or 2) from its source table.
     void setChannelSource(PassProgram& program, int which, int source);
+    // Blur and sharpen average over a coarse copy of the picture they
+    // filter (engine/FilterCopies.cpp). Before a pass draws: the copies its
+    // program reads with the uniforms it holds, their levels bound on the
+    // filters' units; a filter at rest costs nothing. After the pass's
+    // uniforms: the copies as the program's textures.
+    static constexpr int kFilterSites = 7;
+    kit::gl::MipCopy filterCopies[kFilterSites];
+    GLuint filterCopySources[kFilterSites] = {};  // what each copy holds this frame
+    int filterCopyFrame = -1;
+    void makeFilterCopies(int pass, const ofTexture& geometry);
+    void setFilterCopyUniforms(PassProgram& program, int pass);
 
     // Output layouts (engine/Layouts.cpp).
     void drawOutputLayout();

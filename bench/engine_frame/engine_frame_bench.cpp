@@ -5,9 +5,10 @@
 // final mix on) and busy (every stage active, blur and sharpen at their
 // widest), each on its program variants once they are ready. Then the
 // longest frame while a stage is switched on and off every 10 frames for 120
-// frames, as a ratio to a frame of the full programs ("switch: N x"), where a
-// busy frame's time goes, the processor time of the oscillators, parameter
-// evaluation and variant keys, and the delay rings' memory.
+// frames, as a ratio to a frame of the full programs ("switch: N x"), the
+// coarse copy that a blur or sharpen reads, where a busy frame's time goes,
+// the processor time of the oscillators, parameter evaluation and variant
+// keys, and the delay rings' memory.
 //
 // Every measured draw ends with glFinish, so the software renderer cannot
 // drop work that a later draw overwrites. On a shared machine the speed
@@ -45,6 +46,7 @@
 #include "kit/core/datapath.h"
 #include "kit/gl/Draw.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/MipCopy.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofTexture.h"
 #include "storage/PresetDocument.h"
@@ -292,6 +294,13 @@ int main(int argc, char** argv) {
     }
     gui->ch1RGBInvert = false;
 
+    // One coarse copy of a processing-size picture, as blur and sharpen
+    // take it (made only for the filters that are on).
+    kit::gl::MipCopy coarse;
+    std::vector<double> coarseCopies;
+    const auto [coarseMs, coarseCopyMs] = interleavedMedians(
+        runs, [&] { coarse.update(source.getTexture().getTextureId(), kWidth, kHeight); }, copy, coarseCopies);
+
     // Where the busy frame's time goes.
     busy(*gui);
     settle();
@@ -336,6 +345,7 @@ int main(int argc, char** argv) {
                 longest / fullMs, longest, fullMs);
     std::printf("oscillators, parameter evaluation and variant keys: %.4f ms of CPU per frame (median)\n",
                 median(evalMs));
+    std::printf("coarse copy for one blur or sharpen: %.2f ms = %.2f copy passes\n", coarseMs, coarseMs / coarseCopyMs);
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,

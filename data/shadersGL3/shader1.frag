@@ -10,6 +10,8 @@ uniform sampler2D tex0;
 uniform vec2 processingDim;
 
 uniform sampler2D ch1Tex;
+uniform sampler2D ch1Coarse;
+uniform sampler2D ch1Coarser;
 uniform vec2 ch1Dim;
 uniform float ch1Scaler = 1.0;
 uniform vec2 ch1Crib;
@@ -39,6 +41,8 @@ uniform int ch1RGBInvert;
 uniform int ch1Solarize;
 
 uniform sampler2D ch2Tex;
+uniform sampler2D ch2Coarse;
+uniform sampler2D ch2Coarser;
 uniform vec2 ch2Dim;
 uniform float ch2Scaler = 1.0;
 uniform vec2 ch2Crib;
@@ -85,6 +89,8 @@ uniform int fb1KeyOutlineSwitch;
 uniform float fb1KeyOutlineThick;
 uniform vec4 fb1KeyOutlineColor;
 uniform sampler2D fb1TemporalFilter;
+uniform sampler2D fb1Coarse;
+uniform sampler2D fb1Coarser;
 uniform vec2 fb1XYDisplace;
 uniform float fb1ZDisplace = 1.0;
 uniform float fb1Rotate;
@@ -249,27 +255,59 @@ vec3 saturationGain(vec3 c, float gain) {
     return max(most - (most - c) * gain, 0.0);
 }
 
-// The smooth local average about uv: the pixel itself (c0) and six taps
-// around it, seven points in all, one in each row and each column of a 7 x 7
-// grid of half-width 6/7 of the radius (spread: the radius in texture units
-// per axis). An edge in any direction meets the points one at a time and
-// blurs into an even ramp, never into a few offset copies, and every pixel
-// reads the same pattern: six reads more than the pixel at any radius.
-vec3 localAverage(sampler2D t, vec2 uv, vec2 spread, vec3 c0) {
-    const vec2 taps[6] = vec2[6](vec2(3.0, 1.0), vec2(-3.0, -1.0), vec2(-1.0, 3.0), vec2(1.0, -3.0), vec2(2.0, -2.0),
-                                 vec2(-2.0, 2.0));
-    vec2 unit = spread * (2.0 / 7.0);
-    vec3 sum = c0;
-    for (int i = 0; i < 6; ++i) sum += texture(t, uv + taps[i] * unit).rgb;
-    return sum * (1.0 / 7.0);
+// The radius of the blur and sharpen average in the filtered picture's own
+// pixels (source: its pixels per processing pixel), as the vertex program
+// works it out: the blur radius, the sharpen radius, or their mean weighted
+// by the amounts when both are on. It is worked out again here from the
+// uniforms alone, so that the engine can pick the copy's levels from the
+// values the program holds (engine/FilterCopies.cpp).
+float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float source) {
+    float b = abs(clamp(finite1(blurAmount), -16.0, 16.0));
+    float s = abs(clamp(finite1(sharpenAmount), -16.0, 16.0));
+    float rb = clamp(abs(finite1(blurRadius)), 0.0, 128.0);
+    float rs = clamp(abs(finite1(sharpenRadius)), 0.0, 128.0);
+    float r = (b + s > 0.0) ? (b * rb + s * rs) / (b + s) : rb;
+    return r * min(abs(finite1(source)), 1.0e4);
 }
 
-// Blur and sharpen: the picture moved towards the local average of radius
-// `spread` (in texture units per axis) by `weight` (blur - sharpen), then
-// boost's saturation gain.
-vec3 filtered(sampler2D t, vec2 uv, vec2 spread, float weight, float gain) {
+// Three reads of a level of the coarse copy about uv, at the corners of a
+// triangle whose corners lie d from uv (per axis).
+vec3 threeReads(sampler2D level, vec2 uv, vec2 d) {
+    return texture(level, uv + vec2(0.0, -d.y)).rgb + texture(level, uv + vec2(0.8660254, 0.5) * d).rgb +
+           texture(level, uv + vec2(-0.8660254, 0.5) * d).rgb;
+}
+
+// The smooth local average about uv, of `radius` pixels of the filtered
+// picture t, read from two neighbouring levels of a coarse copy of t that
+// the engine makes only while the filter is on (kit/gl/MipCopy.h): `coarse`
+// (level k, texels of 2^(k+1) pixels, the picture in its top-left part) and
+// `coarser` (level k + 1), the pair whose texels are about 1.2 times the
+// radius wide, blended between them; the engine picks k from the same
+// uniforms (engine/FilterCopies.cpp). Three reads round uv on each level:
+// each read is a smooth hump over block averages, and the reads lie within
+// a hump's width of each other, so at every radius a line blurs into one
+// hump, a dot into one soft spot and an edge into one ramp, never into
+// offset copies, for the same six reads whatever the radius. The price of
+// the blocks: a detail's blur may sit up to half a texel off it. The spread
+// stops growing at the coarsest level (a radius of about 13 pixels); radii
+// under one pixel lean towards the pixel itself.
+vec3 localAverage(sampler2D t, sampler2D coarse, sampler2D coarser, vec2 uv, float radius, vec3 c0) {
+    vec2 picture = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5);
+    vec2 size = max(ceil(picture / 8.0) * 8.0, vec2(1.0));  // of level 0, padded for 3 halvings
+    float r = 0.5 * radius;  // in texels of level 0
+    float lod = clamp(log2(max(r, 1.0e-6)) + 0.3, 0.0, 3.0);
+    float level = floor(log2(size.x / max(float(textureSize(coarse, 0).x), 1.0)) + 0.5);
+    vec2 d = 0.55 * exp2(lod) / size;
+    uv *= picture / size;
+    vec3 sum = mix(threeReads(coarse, uv, d), threeReads(coarser, uv, d), clamp(lod - level, 0.0, 1.0));
+    return mix(c0, sum / 3.0, min(4.0 * r * r, 1.0));
+}
+
+// Blur and sharpen: the picture moved towards the local average of `radius`
+// (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
+vec3 filtered(sampler2D t, sampler2D coarse, sampler2D coarser, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, uv, spread, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, coarse, coarser, uv, radius, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -402,7 +440,8 @@ void main() {
                               : coords.xy;
     ch1Uv = ch1Uv * ch1Fit.xy + ch1Fit.zw;
 #ifndef NO_CH1_FILTERS
-    vec3 ch1 = filtered(ch1Tex, ch1Uv, ch1Fit.xy * texel * ch1GeoC.z, amounts.x, amounts.y);
+    float ch1Radius = filterRadius(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1Scaler);
+    vec3 ch1 = filtered(ch1Tex, ch1Coarse, ch1Coarser, ch1Uv, ch1Radius, amounts.x, amounts.y);
 #else
     vec3 ch1 = texture(ch1Tex, ch1Uv).rgb;
 #endif
@@ -419,7 +458,8 @@ void main() {
                               : coords.xy;
     ch2Uv = ch2Uv * ch2Fit.xy + ch2Fit.zw;
 #ifndef NO_CH2_FILTERS
-    vec3 ch2 = filtered(ch2Tex, ch2Uv, ch2Fit.xy * texel * ch2GeoC.z, amounts.z, amounts.w);
+    float ch2Radius = filterRadius(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2Scaler);
+    vec3 ch2 = filtered(ch2Tex, ch2Coarse, ch2Coarser, ch2Uv, ch2Radius, amounts.z, amounts.w);
 #else
     vec3 ch2 = texture(ch2Tex, ch2Uv).rgb;
 #endif
@@ -440,7 +480,8 @@ void main() {
     vec2 fbUv =
         FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB1_FILTERS
-    vec3 feedback = filtered(tex0, fbUv, texel * fbGeoC.z, fbFilter.x, fbFilter.y);
+    float fbRadius = filterRadius(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, 1.0);
+    vec3 feedback = filtered(tex0, fb1Coarse, fb1Coarser, fbUv, fbRadius, fbFilter.x, fbFilter.y);
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

@@ -15,8 +15,10 @@
 
 #include "GlTestWindow.h"
 #include "app/GuiApp.h"
+#include "engine/FilterCopies.h"
 #include "engine/eval/ParameterEvaluation.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/MipCopy.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
 #include "kit/gl/ofTexture.h"
@@ -176,6 +178,25 @@ protected:
             s.setUniformTexture("block1Output", input, 9);
         }
         if (tweak) tweak(s);
+        // The coarse copies blur and sharpen read, as the engine makes them.
+        const ofTexture* filteredBy[3][3] = {{&input, second != nullptr ? second : blank.get(), &geo},
+                                             {&input, &geo, nullptr},
+                                             {&input, second != nullptr ? second : blank.get(), nullptr}};
+        const char* filters[3][3] = {
+            {"ch1", "ch2", "fb1"}, {"block2Input", "fb2", nullptr}, {"block1", "block2", nullptr}};
+        for (int i = 0; i < 3; ++i) {
+            if (filters[pass][i] == nullptr) continue;
+            const ofTexture& t = *filteredBy[pass][i];
+            const std::string name(filters[pass][i]);
+            const int unit = 10 + 2 * i;
+            s.setUniform1i(name + "Coarse", unit);
+            s.setUniform1i(name + "Coarser", unit + 1);
+            const int level = coarseLevelOf(s.getProgram(), name);
+            if (level < 0) continue;
+            copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()));
+            copies[i].bind(level, unit);
+            copies[i].bind(level + 1, unit + 1);
+        }
         geo.draw(0, 0);
         s.end();
         target.end();
@@ -198,6 +219,7 @@ protected:
     std::function<void(const ofShader&)> tweak;  // last word on the uniforms
     float sourceScaler = 1.0f;
     float sourceCrib[2] = {0.0f, 0.0f};
+    kit::gl::MipCopy copies[3];
 };
 
 void expectNear(const Colour& got, const Colour& want, float tol, const std::string& what) {
@@ -663,6 +685,159 @@ TEST_F(ShaderPasses, BlurAtTheWidestRadiusIsOneSmoothRamp) {
         for (int line = 3; line < (across ? H : W) - 3; ++line) {
             const std::vector<float> other = profile(p, across, line);
             for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(other[i], first[i], kStep) << line << " " << i;
+        }
+    }
+}
+
+// ---- blur and sharpen at every radius: one hump, one spot, one ramp ----------
+
+// The radius knob of a channel: 1 + 9 v processing pixels.
+struct Radius {
+    float knob;
+    const char* what;
+};
+constexpr Radius kRadii[] = {{0.0f, "radius 1"}, {0.2f, "radius 2.8"}, {0.5f, "radius 5.5"}, {1.0f, "radius 10"}};
+
+// Where a profile's first largest value is, and whether it rises to it and
+// falls from it, each step within `tol`: one hump, not several copies.
+int peakOf(const std::vector<float>& v) {
+    return static_cast<int>(std::max_element(v.begin(), v.end()) - v.begin());
+}
+bool oneHump(const std::vector<float>& v, float tol) {
+    const int peak = peakOf(v);
+    for (int i = 1; i <= peak; ++i)
+        if (v[static_cast<std::size_t>(i)] < v[static_cast<std::size_t>(i - 1)] - tol) return false;
+    for (std::size_t i = static_cast<std::size_t>(peak) + 1; i < v.size(); ++i)
+        if (v[i] > v[i - 1] + tol) return false;
+    return true;
+}
+
+std::string listed(const std::vector<float>& v) {
+    std::string text;
+    for (float x : v) text += std::to_string(x).substr(0, 5) + " ";
+    return text;
+}
+
+// Channel 1 blurred at amount 1, at each radius.
+class BlurEveryRadius : public ShaderPasses {
+protected:
+    Picture blurred(const Pattern& picture, float radiusKnob) {
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[10] = 1.0f;  // blur amount 1
+        gui.ch1Adjust.values[11] = radiusKnob;
+        auto t = texture(picture);
+        return run(0, *t);
+    }
+};
+
+// A line one pixel wide, across and down the frame: one hump that falls off
+// on each side and lies on the line (its centre within its own width of
+// it), wider as the radius grows, with no light lost or made.
+TEST_F(BlurEveryRadius, ALineBecomesOneHump) {
+    for (bool across : {true, false}) {
+        const int at = across ? W / 2 : H / 2;
+        const Pattern line = [across, at](int x, int y) {
+            return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
+        };
+        float previousWidth = 0.0f;
+        for (const Radius& r : kRadii) {
+            SCOPED_TRACE(std::string(across ? "vertical line, " : "horizontal line, ") + r.what);
+            const Picture p = blurred(line, r.knob);
+            const std::vector<float> v = profile(p, across, across ? H / 2 : W / 2);
+            EXPECT_TRUE(oneHump(v, kStep)) << listed(v);
+            EXPECT_LT(v[static_cast<std::size_t>(at)], 0.95f) << "blurred";
+            float sum = 0.0f;
+            float first = 0.0f;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                sum += v[i];
+                first += v[i] * static_cast<float>(i);
+            }
+            EXPECT_NEAR(sum, 1.0f, 0.1f) << "the line's light is spread, not lost";
+            const float centre = first / std::max(sum, 1e-6f);
+            float second = 0.0f;
+            for (std::size_t i = 0; i < v.size(); ++i)
+                second += v[i] * (static_cast<float>(i) - centre) * (static_cast<float>(i) - centre);
+            const float width = std::sqrt(second / std::max(sum, 1e-6f));
+            EXPECT_LT(std::fabs(centre - static_cast<float>(at)), width) << "the hump lies on the line: " << listed(v);
+            EXPECT_GT(width, previousWidth) << "a wider radius spreads further";
+            previousWidth = width;
+        }
+        EXPECT_GT(previousWidth, 4.0f) << "radius 10 spreads the line over pixels";
+    }
+}
+
+// A 3 x 3 dot: one soft spot at the dot, every row and every column of the
+// picture one hump.
+TEST_F(BlurEveryRadius, ADotBecomesOneSoftSpot) {
+    const Pattern dot = [](int x, int y) {
+        return (std::abs(x - W / 2) <= 1 && std::abs(y - H / 2) <= 1) ? Colour{1, 1, 1} : Colour{0, 0, 0};
+    };
+    for (const Radius& r : kRadii) {
+        SCOPED_TRACE(r.what);
+        const Picture p = blurred(dot, r.knob);
+        for (int y = 0; y < H; ++y) {
+            const std::vector<float> row = profile(p, true, y);
+            EXPECT_TRUE(oneHump(row, kStep)) << "row " << y << ": " << listed(row);
+        }
+        for (int x = 0; x < W; ++x) {
+            const std::vector<float> column = profile(p, false, x);
+            EXPECT_TRUE(oneHump(column, kStep)) << "column " << x << ": " << listed(column);
+        }
+        float most = 0.0f;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) most = std::max(most, p.at(x, y).r);
+        EXPECT_GT(p.at(W / 2, H / 2).r, 0.5f * most) << "the spot lies on the dot";
+        EXPECT_LT(most, 0.99f) << "blurred";
+        EXPECT_GT(p.at(W / 2 + 2, H / 2).r, 0.0f) << "the spot is wider than the dot";
+    }
+}
+
+// An edge across and down the frame: one ramp that rises at every pixel
+// inside it, without a flat step, at every radius.
+TEST_F(BlurEveryRadius, AnEdgeBecomesOneRampWithoutAFlatStep) {
+    for (bool across : {true, false}) {
+        const Pattern edge = [across](int x, int y) {
+            return (across ? x >= W / 2 : y >= H / 2) ? Colour{1, 1, 1} : Colour{0, 0, 0};
+        };
+        for (const Radius& r : kRadii) {
+            SCOPED_TRACE(std::string(across ? "vertical edge, " : "horizontal edge, ") + r.what);
+            const std::vector<float> v = profile(blurred(edge, r.knob), across, across ? H / 2 : W / 2);
+            for (std::size_t i = 1; i < v.size(); ++i) {
+                EXPECT_GE(v[i], v[i - 1] - kStep) << "falls at " << i << ": " << listed(v);
+                if (v[i] > 0.05f && v[i - 1] < 0.95f) {
+                    EXPECT_GT(v[i] - v[i - 1], 0.005f) << "a flat step at " << i << ": " << listed(v);
+                }
+            }
+        }
+    }
+}
+
+// Sharpen pushes away from the same average: a line on grey keeps its peak
+// and gets one dip on each side, from which the picture climbs back to the
+// grey without another peak or dip, at every radius.
+TEST_F(BlurEveryRadius, SharpenGivesALineOneUndershootEachSide) {
+    const Pattern line = [](int x, int) { return x == W / 2 ? Colour{0.6f, 0.6f, 0.6f} : Colour{0.3f, 0.3f, 0.3f}; };
+    auto t = texture(line);
+    for (const Radius& r : kRadii) {
+        SCOPED_TRACE(r.what);
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[12] = 1.0f;  // sharpen amount 1
+        gui.ch1Adjust.values[13] = r.knob;
+        const std::vector<float> v = profile(run(0, *t), true, H / 2);
+        EXPECT_GT(v[W / 2], 0.6f + 0.01f) << listed(v);
+        for (int side : {-1, 1}) {
+            std::size_t dip = static_cast<std::size_t>(W / 2 + side);
+            for (int i = W / 2 + side; i >= 0 && i < W; i += side)
+                if (v[static_cast<std::size_t>(i)] < v[dip]) dip = static_cast<std::size_t>(i);
+            EXPECT_LT(v[dip], 0.3f - 0.005f) << "an undershoot: " << listed(v);
+            // Down to the dip, then back up to the grey, never above it.
+            auto at = [&v](int i) { return v[static_cast<std::size_t>(i)]; };
+            for (int i = W / 2 + side; i != static_cast<int>(dip); i += side)
+                EXPECT_GE(at(i), at(i + side) - kStep) << i << ": " << listed(v);
+            for (int i = static_cast<int>(dip) + side; i >= 0 && i < W; i += side) {
+                EXPECT_GE(at(i), at(i - side) - kStep) << i << ": " << listed(v);
+                EXPECT_LE(at(i), 0.3f + kStep) << i << ": " << listed(v);
+            }
         }
     }
 }

@@ -1,0 +1,133 @@
+// Coarse copies for blur and sharpen. Each filter of the three programs
+// averages over a copy of the picture it filters, read on the two whole
+// levels its radius falls between (kit/gl/MipCopy.h): a smooth average at
+// any radius for a few reads a pixel.
+//
+// A pass draws with the uniforms and textures of the previous frame, so the
+// copy is made from what the draw is about to sample (the texture bound on
+// the filter's unit, or the geometry), and its levels are chosen from the
+// uniform values the bound program holds, only when those switch the filter
+// on and the program has the filter at all. Units 10 to 15 are free in every
+// pass; each pass binds its own copies right before it draws, so the passes
+// share them. With the pass's uniforms each copy is also set as its
+// samplers' textures, so that a variant's first draw on the program worker
+// meets the same kind of texture on those units as the frames will.
+#include "engine/FilterCopies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/DelayRings.h"
+#include "engine/ofApp.h"
+#include "kit/gl/GlContext.h"
+
+namespace {
+
+struct FilterSite {
+    int pass;
+    const char* prefix;
+    const char* coarse;  // the samplers of the finer and the coarser level
+    const char* coarser;
+    int unit;        // the finer level's unit; the coarser one's is next
+    int sourceUnit;  // the unit of the filtered texture; -1: the geometry
+};
+
+constexpr FilterSite kSites[ofApp::kFilterSites] = {
+    {0, "ch1", "ch1Coarse", "ch1Coarser", 10, 2},
+    {0, "ch2", "ch2Coarse", "ch2Coarser", 12, 3},
+    {0, "fb1", "fb1Coarse", "fb1Coarser", 14, -1},
+    {1, "block2Input", "block2InputCoarse", "block2InputCoarser", 10, 6},
+    {1, "fb2", "fb2Coarse", "fb2Coarser", 12, -1},
+    {2, "block1", "block1Coarse", "block1Coarser", 10, 9},
+    {2, "block2", "block2Coarse", "block2Coarser", 12, 8},
+};
+
+// `prefix` + `name` as the program holds it, or `fallback` when the program
+// does not read it.
+float uniformOf(GLuint program, std::string_view prefix, const char* name, float fallback) {
+    char full[64];
+    std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(prefix.size()), prefix.data(), name);
+    const GLint location = glGetUniformLocation(program, full);
+    if (location < 0) return fallback;
+    float v = fallback;
+    glGetUniformfv(program, location, &v);
+    return v;
+}
+
+float finite(float x) {
+    return std::fabs(x) <= 1.0e30f ? x : 0.0f;
+}
+
+}  // namespace
+
+// The same sums as the programs' filterRadius and localAverage.
+int coarseLevelOf(GLuint program, std::string_view prefix) {
+    if (program == 0) return -1;
+    char sampler[64];
+    std::snprintf(sampler, sizeof sampler, "%.*sCoarse", static_cast<int>(prefix.size()), prefix.data());
+    if (glGetUniformLocation(program, sampler) < 0) return -1;
+    const float b = std::clamp(finite(uniformOf(program, prefix, "BlurAmount", 0.0f)), -16.0f, 16.0f);
+    const float s = std::clamp(finite(uniformOf(program, prefix, "SharpenAmount", 0.0f)), -16.0f, 16.0f);
+    if (b - s == 0.0f) return -1;
+    const float rb = std::clamp(std::fabs(finite(uniformOf(program, prefix, "BlurRadius", 1.0f))), 0.0f, 128.0f);
+    const float rs = std::clamp(std::fabs(finite(uniformOf(program, prefix, "SharpenRadius", 1.0f))), 0.0f, 128.0f);
+    const float w = std::fabs(b) + std::fabs(s);
+    const float radius = w > 0.0f ? (std::fabs(b) * rb + std::fabs(s) * rs) / w : rb;
+    const float scale = std::min(std::fabs(finite(uniformOf(program, prefix, "Scaler", 1.0f))), 1.0e4f);
+    const float r = 0.5f * radius * scale;
+    const float lod =
+        std::clamp(std::log2(std::max(r, 1.0e-6f)) + 0.3f, 0.0f, static_cast<float>(kit::gl::MipCopy::kLevels));
+    return std::min(static_cast<int>(std::floor(lod)), kit::gl::MipCopy::kLevels - 1);
+}
+
+void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
+    // A copy serves every later filter of the frame that reads the same
+    // picture, until the picture is drawn again: the rings and inputs at
+    // the end of the frame, a block in its own pass.
+    const bool newFrame = pass == 0 || filterCopyFrame != delayFrameIndex;
+    filterCopyFrame = delayFrameIndex;
+    const GLuint drawnSince = pass == 1   ? block1Fbo.getTexture().getTextureId()
+                              : pass == 2 ? block2Fbo.getTexture().getTextureId()
+                                          : 0;
+    for (GLuint& source : filterCopySources)
+        if (newFrame || source == drawnSince) source = 0;
+
+    const GLuint program = kit::gl::activeProgram();
+    for (int i = 0; i < kFilterSites; ++i) {
+        const FilterSite& site = kSites[i];
+        if (site.pass != pass) continue;
+        const int level = coarseLevelOf(program, site.prefix);
+        if (level < 0) continue;
+        int w = 0;
+        int h = 0;
+        GLuint source = 0;
+        if (site.sourceUnit < 0) {
+            source = geometry.getTextureId();
+            w = static_cast<int>(geometry.getWidth());
+            h = static_cast<int>(geometry.getHeight());
+        } else {
+            source = kit::gl::textureOnUnit(site.sourceUnit, w, h);
+        }
+        if (source == 0) continue;
+        int made = -1;
+        for (int j = 0; j < kFilterSites; ++j)
+            if (filterCopySources[j] == source) made = j;
+        if (made < 0 && filterCopies[i].update(source, w, h)) {
+            filterCopySources[i] = source;
+            made = i;
+        }
+        if (made < 0) continue;
+        filterCopies[made].bind(level, site.unit);
+        filterCopies[made].bind(level + 1, site.unit + 1);
+    }
+}
+
+void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {
+    for (int i = 0; i < kFilterSites; ++i) {
+        const FilterSite& site = kSites[i];
+        if (site.pass != pass) continue;
+        program.setUniformTexture(site.coarse, filterCopies[i].level(0), site.unit);
+        program.setUniformTexture(site.coarser, filterCopies[i].level(1), site.unit + 1);
+    }
+}

@@ -1,0 +1,80 @@
+// Blur through the whole engine: the coarse copies a filter reads are made
+// from the picture its pass is about to draw with and bound where its
+// program reads them, so a blurred block is the same picture, smoothed.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+
+namespace {
+
+struct Smoothness {
+    int steepest = 0;   // the largest step between neighbouring bytes of a colour
+    double mean = 0.0;  // of the colour bytes
+};
+
+Smoothness measure(const std::vector<unsigned char>& px, int w, int h) {
+    Smoothness s;
+    long long sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = px[static_cast<std::size_t>((y * w + x) * 4 + c)];
+                sum += v;
+                if (x > 0)
+                    s.steepest =
+                        std::max(s.steepest, std::abs(v - px[static_cast<std::size_t>((y * w + x - 1) * 4 + c)]));
+                if (y > 0)
+                    s.steepest =
+                        std::max(s.steepest, std::abs(v - px[static_cast<std::size_t>(((y - 1) * w + x) * 4 + c)]));
+            }
+    s.mean = static_cast<double>(sum) / (3.0 * w * h);
+    return s;
+}
+
+class FilterCopies : public enginetest::EngineFixture {
+protected:
+    void SetUp() override {
+        realShaders = true;
+        solidInputs = true;
+        width = 128;
+        height = 72;
+        EngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // Channel 1 solid red under the figures of block 1: thin lines and
+        // hard edges. Block 2 shows block 1, block 3 shows block 1.
+        gui->ch1Source = 0;
+        gui->block2InputSource = 0;
+        gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = true;
+    }
+};
+
+// Block 1 blurred at radius 10 where block 2 takes it in (pass 2) and where
+// block 3 takes it in (pass 3): no step steeper than a radius-10 blur makes,
+// and the same light as block 1 (a copy that was not made, or of another
+// picture, would show).
+TEST_F(FilterCopies, ABlurredBlockIsTheBlockSmoothed) {
+    for (bool inBlock3 : {false, true}) {
+        SCOPED_TRACE(inBlock3 ? "block 1 filters in block 3" : "block 2 input filters");
+        gui->resetAllParameterGroups();
+        ParameterGroup& filters = inBlock3 ? gui->block1Filters : gui->block2InputAdjust;
+        const int amount = inBlock3 ? 0 : 10;
+        filters.values[static_cast<std::size_t>(amount)] = 1.0f;      // blur amount 1
+        filters.values[static_cast<std::size_t>(amount + 1)] = 1.0f;  // radius 10
+        for (int i = 0; i < 8; ++i) frame();
+        const std::vector<unsigned char> sharp = lastStored(1);
+        const std::vector<unsigned char> blurred = inBlock3 ? read(app->block3Fbo) : lastStored(2);
+        const Smoothness before = measure(sharp, width, height);
+        const Smoothness after = measure(blurred, width, height);
+        EXPECT_GE(before.steepest, 128) << "block 1 has thin lines and hard edges";
+        EXPECT_LE(after.steepest, 16) << "blurred at radius 10";
+        EXPECT_NEAR(after.mean, before.mean, 0.1 * before.mean + 2.0) << "the same picture";
+    }
+}
+
+}  // namespace
