@@ -18,15 +18,27 @@ namespace {
 constexpr std::uint64_t MB = std::uint64_t{1} << 20;
 constexpr std::uint64_t GB = std::uint64_t{1} << 30;
 
+// What textureRoom gives for a table of memories and released bytes.
+struct RoomCase {
+    const char* what;
+    kit::gl::RendererMemory memory;
+    std::uint64_t released;
+    std::uint64_t room;
+    std::string where;
+};
+
+template <std::size_t N>
+void expectRooms(const RoomCase (&cases)[N]) {
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kit::gl::TextureRoom room = kit::gl::textureRoom(c.memory, c.released);
+        EXPECT_EQ(room.availableBytes, c.room);
+        EXPECT_EQ(room.where, c.where);
+    }
+}
+
 TEST(TextureRoom, TheMemoryThatHoldsTheTexturesBoundsIt) {
-    struct Case {
-        const char* what;
-        kit::gl::RendererMemory memory;
-        std::uint64_t released;
-        std::uint64_t room;
-        std::string where;
-    };
-    const Case cases[] = {
+    const RoomCase cases[] = {
         // Mesa's software renderer reports the machine's whole memory.
         {"software renderer", {24 * GB, true, 2 * GB}, 1 * GB, 3 * GB, "system memory"},
         {"shared memory smaller than the system's", {1 * GB, true, 8 * GB}, 0, 1 * GB, "video memory"},
@@ -34,12 +46,7 @@ TEST(TextureRoom, TheMemoryThatHoldsTheTexturesBoundsIt) {
         {"driver says nothing", {0, false, 2 * GB}, 512 * MB, 2 * GB + 512 * MB, "system memory"},
         {"nothing known", {0, false, 0}, 1 * GB, 0, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const kit::gl::TextureRoom room = kit::gl::textureRoom(c.memory, c.released);
-        EXPECT_EQ(room.availableBytes, c.room);
-        EXPECT_EQ(room.where, c.where);
-    }
+    expectRooms(cases);
 }
 
 TEST(TextureRoom, AQuarterAndAtLeast256MegabytesStayFree) {
@@ -67,14 +74,7 @@ TEST(TextureRoom, TheSeamStandsInForTheDriverAndTheSystem) {
 }
 
 TEST(TextureRoom, TheProcessesOwnLimitsBoundTexturesInSystemMemory) {
-    struct Case {
-        const char* what;
-        kit::gl::RendererMemory memory;
-        std::uint64_t released;
-        std::uint64_t room;
-        std::string where;
-    };
-    const Case cases[] = {
+    const RoomCase cases[] = {
         {"address space", {24 * GB, true, 16 * GB, 6 * GB, 2 * GB}, 1 * GB, 5 * GB, "the process's address-space limit"},
         {"cgroup", {24 * GB, true, 16 * GB, 0, 0, 3 * GB, 1 * GB}, 0, 2 * GB, "the process's cgroup memory limit"},
         {"the tighter of both", {0, false, 16 * GB, 6 * GB, 3 * GB, 4 * GB, 0}, 0, 3 * GB, "the process's address-space limit"},
@@ -85,12 +85,7 @@ TEST(TextureRoom, TheProcessesOwnLimitsBoundTexturesInSystemMemory) {
         // Memory of its own: the process's limits do not hold textures there.
         {"graphics card", {4 * GB, false, 16 * GB, 2 * GB, 1 * GB}, 0, 4 * GB, "video memory"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const kit::gl::TextureRoom room = kit::gl::textureRoom(c.memory, c.released);
-        EXPECT_EQ(room.availableBytes, c.room);
-        EXPECT_EQ(room.where, c.where);
-    }
+    expectRooms(cases);
     EXPECT_FALSE(kit::gl::fitsWithMargin(1, kit::gl::textureRoom({0, false, 16 * GB, 4 * GB, 5 * GB}, 0)));
 }
 
