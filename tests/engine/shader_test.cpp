@@ -766,6 +766,33 @@ TEST_F(BlurEveryRadius, ALineBecomesOneHump) {
     }
 }
 
+// A bar four pixels wide that moves one pixel at a time, blurred wide: its
+// hump moves with it by about a pixel each time, neither standing still nor
+// jumping a block of the coarse copy. (Four pixels keep the hump well above
+// the framebuffer's 8-bit steps, which would blur its centre.)
+TEST_F(BlurEveryRadius, AMovingBarTakesItsHumpAlongAPixelAtATime) {
+    for (const Radius& r : {kRadii[2], kRadii[3]}) {
+        SCOPED_TRACE(r.what);
+        float previous = -1.0f;
+        for (int at = W / 2 - 10; at <= W / 2 + 6; ++at) {
+            const Pattern line = [at](int x, int) { return x >= at && x < at + 4 ? Colour{1, 1, 1} : Colour{0, 0, 0}; };
+            const std::vector<float> v = profile(blurred(line, r.knob), true, H / 2);
+            float sum = 0.0f;
+            float first = 0.0f;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                sum += v[i];
+                first += v[i] * static_cast<float>(i);
+            }
+            const float centre = first / std::max(sum, 1e-6f);
+            if (previous >= 0.0f) {
+                EXPECT_GT(centre - previous, 0.5f) << "bar at " << at << ": " << listed(v);
+                EXPECT_LT(centre - previous, 1.5f) << "bar at " << at << ": " << listed(v);
+            }
+            previous = centre;
+        }
+    }
+}
+
 // A 3 x 3 dot: one soft spot at the dot, every row and every column of the
 // picture one hump.
 TEST_F(BlurEveryRadius, ADotBecomesOneSoftSpot) {
@@ -802,9 +829,13 @@ TEST_F(BlurEveryRadius, AnEdgeBecomesOneRampWithoutAFlatStep) {
         for (const Radius& r : kRadii) {
             SCOPED_TRACE(std::string(across ? "vertical edge, " : "horizontal edge, ") + r.what);
             const std::vector<float> v = profile(blurred(edge, r.knob), across, across ? H / 2 : W / 2);
+            // Next to the frame's border a wide blur reads the clamped edge
+            // row over and over and flattens there, whatever the filter; a
+            // step is looked for inside.
+            constexpr std::size_t border = 5;
             for (std::size_t i = 1; i < v.size(); ++i) {
                 EXPECT_GE(v[i], v[i - 1] - kStep) << "falls at " << i << ": " << listed(v);
-                if (v[i] > 0.05f && v[i - 1] < 0.95f) {
+                if (v[i] > 0.05f && v[i - 1] < 0.95f && i > border && i + border < v.size()) {
                     EXPECT_GT(v[i] - v[i - 1], 0.005f) << "a flat step at " << i << ": " << listed(v);
                 }
             }
