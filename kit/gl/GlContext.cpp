@@ -37,7 +37,7 @@ struct ContextResources {
 std::mutex g_mutex;  // guards g_contexts' map shape (objects may die on any thread at exit)
 std::unordered_map<std::uint64_t, ContextResources> g_contexts;
 
-const char* kTextureVert = R"(#version 150
+const char* const kTextureVert = R"(#version 150
 in vec4 position;
 in vec2 texcoord;
 uniform mat4 modelViewProjectionMatrix;
@@ -122,6 +122,8 @@ GLuint activeProgram() {
     ContextResources* r = current();
     return r ? r->activeProgram : 0;
 }
+
+const char* textureVertexSource() { return kTextureVert; }
 
 GLuint blackTexture() {
     ContextResources* r = current();

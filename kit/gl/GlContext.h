@@ -34,6 +34,10 @@ void flushReleases();
 void setActiveProgram(GLuint program);
 GLuint activeProgram();
 
+// The vertex program of the kit's texture draws (position and texcoord in,
+// uv out): a program drawn through drawTexturedQuad can take it as it is.
+const char* textureVertexSource();
+
 // A 1x1 opaque black texture of the current context.
 GLuint blackTexture();
 

@@ -13,17 +13,6 @@ MipCopy::~MipCopy() {
 
 namespace {
 
-const char* kTentVertex = R"(#version 150
-uniform mat4 modelViewProjectionMatrix;
-in vec4 position;
-in vec2 texcoord;
-out vec2 uv;
-void main() {
-    uv = texcoord;
-    gl_Position = modelViewProjectionMatrix * position;
-}
-)";
-
 // Each output texel sits between two source texels on each axis; four
 // bilinear reads 3/4 of a source texel out from it weigh the 4 x 4 source
 // texels around it by [1 3 3 1] / 8 on each axis.
@@ -61,7 +50,7 @@ bool MipCopy::allocate(int w, int h) {
     }
     // Built once per context, not at every new size.
     if (tentContext_ != kit::currentContextId() || !tent_.isLoaded()) {
-        if (!tent_.setupShaderFromSource(kTentVertex, kTentFragment, "coarse copy tent")) {
+        if (!tent_.setupShaderFromSource(textureVertexSource(), kTentFragment, "coarse copy tent")) {
             clear();
             return false;
         }

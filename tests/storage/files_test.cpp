@@ -11,7 +11,7 @@
 #include "kit/core/log.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
-#include "SpecialFiles.h"
+#include "FileNodes.h"
 #include "support/TestSupport.h"
 #include "support/Unprivileged.h"
 
@@ -151,7 +151,7 @@ TEST(SaveJson, EveryNameTheSystemCanHoldCanBeSaved) {
 TEST(SaveJson, AFailedWriteLeavesNoTemporaryFile) {
     testsupport::TempDataRoot root;
     root.write("keep.json", "{\"keep\":true}");
-    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+    const std::string verdict = filenodes::inCappedChild([]() -> std::string {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1024, 1024};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "cannot limit the file size";
@@ -167,36 +167,36 @@ TEST(SaveJson, AFailedWriteLeavesNoTemporaryFile) {
 
 // The settings backup is a copy with overwrite: it replaces only a file,
 // reads only a file, and never takes a file past the read limit into memory.
-class CopyOntoANode : public ::testing::TestWithParam<specialfiles::Node> {};
+class CopyOntoANode : public ::testing::TestWithParam<filenodes::Node> {};
 
 TEST_P(CopyOntoANode, IsRefusedAndTheNodeKept) {
-    const specialfiles::Node node = GetParam();
-    if (specialfiles::needsRoot(node) && ::geteuid() != 0) GTEST_SKIP() << "a device node can only be made by root";
+    const filenodes::Node node = GetParam();
+    if (filenodes::needsRoot(node) && ::geteuid() != 0) GTEST_SKIP() << "a device node can only be made by root";
     testsupport::TempDataRoot root;
     root.write("initFiles/live.json", "{}");
     const fs::path spare = root.path() / "spare";
     fs::create_directories(spare);
     const fs::path backup = root.path() / "initFiles/backup/livebackup.json";
-    specialfiles::makeNode(node, backup, spare);
+    filenodes::makeNode(node, backup, spare);
     kit::ConsoleCapture console;
     EXPECT_FALSE(ofFile::copyFromTo("initFiles/live.json", "initFiles/backup/livebackup.json", true, true));
     ASSERT_EQ(console.lines().size(), 1u) << console.text();
-    EXPECT_TRUE(console.contains(specialfiles::kindText(node))) << console.text();
-    specialfiles::expectNodeKept(node, backup, spare);
+    EXPECT_TRUE(console.contains(filenodes::kindText(node))) << console.text();
+    filenodes::expectNodeKept(node, backup, spare);
     EXPECT_EQ(entriesIn(backup.parent_path()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, CopyOntoANode,
-                         ::testing::Values(specialfiles::Node::Fifo, specialfiles::Node::LinkToFifo,
-                                           specialfiles::Node::Socket, specialfiles::Node::Device),
-                         specialfiles::nodeTestName);
+                         ::testing::Values(filenodes::Node::Fifo, filenodes::Node::LinkToFifo,
+                                           filenodes::Node::Socket, filenodes::Node::Device),
+                         filenodes::nodeTestName);
 
 TEST(Files, CopyReadsOnlyAFileWithinTheLimit) {
     testsupport::TempDataRoot root;
-    specialfiles::makeFifo(root.path() / "fifo.json");
-    specialfiles::makeSparse(root.path() / "huge.json", "{}", specialfiles::kHuge);
-    specialfiles::makeSparse(root.path() / "exact.json", "{}", specialfiles::kLimit);
-    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+    filenodes::makeFifo(root.path() / "fifo.json");
+    filenodes::makeSparse(root.path() / "huge.json", "{}", filenodes::kHuge);
+    filenodes::makeSparse(root.path() / "exact.json", "{}", filenodes::kLimit);
+    const std::string verdict = filenodes::inCappedChild([]() -> std::string {
         for (const char* source : {"fifo.json", "huge.json"}) {
             kit::ConsoleCapture console;
             if (ofFile::copyFromTo(source, std::string("copy_") + source, true, true))
@@ -210,7 +210,7 @@ TEST(Files, CopyReadsOnlyAFileWithinTheLimit) {
     EXPECT_FALSE(fs::exists(root.path() / "copy_fifo.json"));
     EXPECT_FALSE(fs::exists(root.path() / "copy_huge.json"));
     std::error_code ec;
-    EXPECT_EQ(fs::file_size(root.path() / "copy_exact.json", ec), specialfiles::kLimit) << ec.message();
+    EXPECT_EQ(fs::file_size(root.path() / "copy_exact.json", ec), filenodes::kLimit) << ec.message();
 }
 
 // Under an extension, a listing offers only what can be read and written as
@@ -220,14 +220,14 @@ TEST(Listing, UnderAnExtensionOnlyFilesAreListed) {
     testsupport::TempDataRoot root;
     const fs::path d = root.path() / "d";
     fs::create_directories(d / "folder.json");
-    specialfiles::makeFifo(d / "fifo.json");
-    specialfiles::makeSocket(d / "socket.json");
+    filenodes::makeFifo(d / "fifo.json");
+    filenodes::makeSocket(d / "socket.json");
     fs::create_symlink(d / "fifo.json", d / "link_to_fifo.json");
     fs::create_symlink(d / "folder.json", d / "link_to_folder.json");
     fs::create_symlink(d / "nowhere", d / "dangling.json");
     fs::create_symlink(d / "plain.json", d / "link_to_plain.json");
     root.write("d/plain.json", "{}");
-    if (::geteuid() == 0) specialfiles::makeDevice(d / "device.json");
+    if (::geteuid() == 0) filenodes::makeDevice(d / "device.json");
 
     ofDirectory dir("d");
     dir.allowExt("json");

@@ -8,7 +8,7 @@
 #include "kit/files/JsonScan.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
-#include "SpecialFiles.h"
+#include "FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -109,9 +109,9 @@ TEST(JsonFile, MissingUnreadableAndGood) {
 TEST(JsonFile, AFileAbove16MBIsRefusedUnread) {
     testsupport::TempDataRoot root;
     const std::string text = "{\"slot\":5,\"NAME\":\"big\"}";
-    specialfiles::makeSparse(root.path() / "exact.json", text, specialfiles::kLimit);
-    specialfiles::makeSparse(root.path() / "over.json", text, specialfiles::kLimit + 1);
-    EXPECT_EQ(kit::kMaxReadFileBytes, specialfiles::kLimit);
+    filenodes::makeSparse(root.path() / "exact.json", text, filenodes::kLimit);
+    filenodes::makeSparse(root.path() / "over.json", text, filenodes::kLimit + 1);
+    EXPECT_EQ(kit::kMaxReadFileBytes, filenodes::kLimit);
     const nlohmann::json expected = {{"slot", 5}, {"NAME", "big"}};
     EXPECT_EQ(kit::readJsonFile("exact.json").document, expected);
     EXPECT_EQ(kit::readJsonTopMembers("exact.json", {"NAME", "slot"}).document, expected);
@@ -126,7 +126,7 @@ TEST(JsonFile, AFileAbove16MBIsRefusedUnread) {
 // is a regular file of size 0 that reads as hundreds of gigabytes. The read
 // stops at the limit, so memory never holds more than that.
 TEST(JsonFile, AFileThatGivesMoreThanItsSizeIsCutOffAtTheLimit) {
-    const std::string verdict = specialfiles::inCappedChild([]() -> std::string {
+    const std::string verdict = filenodes::inCappedChild([]() -> std::string {
         const kit::JsonReadResult r = kit::readJsonFile("/proc/self/pagemap");
         if (r.status != kit::JsonReadStatus::Unreadable) return "not refused: " + r.error;
         if (r.error.find("more than the 16777216 bytes") == std::string::npos) return "refused for " + r.error;

@@ -5,7 +5,7 @@
 
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
-#include "SpecialFiles.h"
+#include "FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -158,11 +158,11 @@ TEST(PresetNames, OnlyTheFirst128FilesAreIndexed) {
 TEST(PresetNames, FilesAbove16MBAreSkippedUnread) {
     testsupport::TempDataRoot root;
     const fs::path d = root.path() / "presets/d";
-    specialfiles::makeSparse(d / "a.json", preset("1", "\"exact\""), specialfiles::kLimit);
-    specialfiles::makeSparse(d / "b.json", preset("2", "\"over\""), specialfiles::kLimit + 1);
-    specialfiles::makeSparse(d / "c.json", preset("3", "\"huge\""), specialfiles::kHuge);
+    filenodes::makeSparse(d / "a.json", preset("1", "\"exact\""), filenodes::kLimit);
+    filenodes::makeSparse(d / "b.json", preset("2", "\"over\""), filenodes::kLimit + 1);
+    filenodes::makeSparse(d / "c.json", preset("3", "\"huge\""), filenodes::kHuge);
     root.write("presets/d/e.json", preset("4", "\"small\""));
-    const std::string verdict = specialfiles::inCappedChild([&]() -> std::string {
+    const std::string verdict = filenodes::inCappedChild([&]() -> std::string {
         GuiApp gui;
         kit::ConsoleCapture console;
         gui.indexPresetNames(std::string("d"));

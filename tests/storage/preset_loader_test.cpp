@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "SpecialFiles.h"
+#include "FileNodes.h"
 #include "StorageTestSupport.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
@@ -102,12 +102,12 @@ TEST(PresetLoader, AFileAbove16MBIsRefusedWithOneLine) {
         std::uintmax_t size;
         bool loads;
     };
-    for (Case c : {Case{specialfiles::kLimit, true}, Case{specialfiles::kLimit + 1, false}}) {
+    for (Case c : {Case{filenodes::kLimit, true}, Case{filenodes::kLimit + 1, false}}) {
         LoaderWorld w;
         storagetest::fillDistinct(w.gui, 5);
         const auto saved = storagetest::storedValues(w.gui);
         const std::string path = w.saveP();
-        specialfiles::makeSparse(w.root.path() / path, w.root.read(path), c.size);
+        filenodes::makeSparse(w.root.path() / path, w.root.read(path), c.size);
         storagetest::disturbStored(w.gui);
         const auto disturbed = storagetest::storedValues(w.gui);
         kit::ConsoleCapture console;
@@ -131,10 +131,10 @@ TEST(PresetLoader, AHugeSparseFileIsNeverTakenIntoMemory) {
     LoaderWorld w;
     storagetest::fillDistinct(w.gui, 6);
     const std::string path = w.saveP();
-    specialfiles::makeSparse(w.root.path() / path, w.root.read(path), specialfiles::kHuge);
+    filenodes::makeSparse(w.root.path() / path, w.root.read(path), filenodes::kHuge);
     storagetest::disturbStored(w.gui);
     const auto disturbed = storagetest::storedValues(w.gui);
-    const std::string verdict = specialfiles::inCappedChild([&]() -> std::string {
+    const std::string verdict = filenodes::inCappedChild([&]() -> std::string {
         kit::ConsoleCapture console;
         if (w.gui.loadPresetSlot(0, 0)) return "the huge file was loaded";
         if (storagetest::storedValues(w.gui) != disturbed) return "the control state changed";

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "SpecialFiles.h"
+#include "FileNodes.h"
 #include "StorageTestSupport.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using specialfiles::Node;
+using filenodes::Node;
 
 std::vector<std::string> entriesOf(const fs::path& dir) {
     std::vector<std::string> names;
@@ -29,7 +29,7 @@ std::vector<std::string> entriesOf(const fs::path& dir) {
 class SavingOverANode : public ::testing::TestWithParam<Node> {
 protected:
     void SetUp() override {
-        if (specialfiles::needsRoot(GetParam()) && ::geteuid() != 0)
+        if (filenodes::needsRoot(GetParam()) && ::geteuid() != 0)
             GTEST_SKIP() << "a device node can only be made by root";
     }
 };
@@ -40,7 +40,7 @@ TEST_P(SavingOverANode, APresetSlotIsRefusedKeptAndNotIndexed) {
     const std::string path = "presets/d/slot_1_x.json";
     const fs::path spare = root.path() / "spare";
     fs::create_directories(spare);
-    specialfiles::makeNode(node, root.path() / path, spare);
+    filenodes::makeNode(node, root.path() / path, spare);
     root.write("presets/d/slot_2_good.json", "{\"slot\":2,\"NAME\":\"good\"}");
     const auto before = entriesOf(root.path() / "presets/d");
 
@@ -56,8 +56,8 @@ TEST_P(SavingOverANode, APresetSlotIsRefusedKeptAndNotIndexed) {
     const auto lines = console.lines();
     ASSERT_EQ(lines.size(), 3u) << console.text();
     EXPECT_NE(lines[2].find("Error saving json to " + path), std::string::npos) << lines[2];
-    EXPECT_NE(lines[2].find(specialfiles::kindText(node)), std::string::npos) << lines[2];
-    specialfiles::expectNodeKept(node, root.path() / path, spare);
+    EXPECT_NE(lines[2].find(filenodes::kindText(node)), std::string::npos) << lines[2];
+    filenodes::expectNodeKept(node, root.path() / path, spare);
     EXPECT_EQ(entriesOf(root.path() / "presets/d"), before);  // no temporary file left behind
 
     // The listing leaves it out: the good file is the first one listed, and
@@ -75,7 +75,7 @@ TEST_P(SavingOverANode, AStartUpSettingsFileIsRefusedKeptAndNotListed) {
     testsupport::TempDataRoot root;
     const fs::path spare = root.path() / "spare";
     fs::create_directories(spare);
-    specialfiles::makeNode(node, root.path() / "initFiles/a.json", spare);
+    filenodes::makeNode(node, root.path() / "initFiles/a.json", spare);
     root.write("initFiles/b.json", "{}");
     const auto before = entriesOf(root.path() / "initFiles");
 
@@ -84,8 +84,8 @@ TEST_P(SavingOverANode, AStartUpSettingsFileIsRefusedKeptAndNotListed) {
     EXPECT_FALSE(gui.saveInitSettings("a", false));
     ASSERT_EQ(console.lines().size(), 1u) << console.text();
     EXPECT_TRUE(console.contains("Error saving json to initFiles/a.json")) << console.text();
-    EXPECT_TRUE(console.contains(specialfiles::kindText(node))) << console.text();
-    specialfiles::expectNodeKept(node, root.path() / "initFiles/a.json", spare);
+    EXPECT_TRUE(console.contains(filenodes::kindText(node))) << console.text();
+    filenodes::expectNodeKept(node, root.path() / "initFiles/a.json", spare);
     EXPECT_EQ(entriesOf(root.path() / "initFiles"), before);
 
     console.clear();
@@ -98,15 +98,15 @@ TEST_P(SavingOverANode, AStartUpSettingsFileIsRefusedKeptAndNotListed) {
 INSTANTIATE_TEST_SUITE_P(Nodes, SavingOverANode,
                          ::testing::Values(Node::Fifo, Node::LinkToFifo, Node::Folder, Node::Socket, Node::Device,
                                            Node::LinkToDevice),
-                         specialfiles::nodeTestName);
+                         filenodes::nodeTestName);
 
 // A settings file padded past the limit with NUL bytes (which a reader
 // ignores after the first value) is refused whole; at the limit it loads.
 TEST(StartUpSettingsSize, AFileAbove16MBIsRefusedWithOneLine) {
     testsupport::TempDataRoot root;
     const std::string text = "{\"input2 device id\":4,\"load on default\":true}";
-    specialfiles::makeSparse(root.path() / "initFiles/exact.json", text, specialfiles::kLimit);
-    specialfiles::makeSparse(root.path() / "initFiles/over.json", text, specialfiles::kLimit + 1);
+    filenodes::makeSparse(root.path() / "initFiles/exact.json", text, filenodes::kLimit);
+    filenodes::makeSparse(root.path() / "initFiles/over.json", text, filenodes::kLimit + 1);
     GuiApp gui;
     kit::ConsoleCapture console;
     EXPECT_FALSE(gui.loadInitSettings("over"));
@@ -120,17 +120,17 @@ TEST(StartUpSettingsSize, AFileAbove16MBIsRefusedWithOneLine) {
 
 TEST(StartUpSettingsSize, AHugeSparseFileIsNeverTakenIntoMemory) {
     testsupport::TempDataRoot root;
-    specialfiles::makeSparse(root.path() / "initFiles/a.json", "{\"input2 device id\":4,\"load on default\":true}",
-                             specialfiles::kHuge);
+    filenodes::makeSparse(root.path() / "initFiles/a.json", "{\"input2 device id\":4,\"load on default\":true}",
+                             filenodes::kHuge);
     root.write("initFiles/b.json", "{\"input2 device id\":5,\"load on default\":true}");
     fs::create_directories(root.path() / "presets/d");
-    const std::string verdict = specialfiles::inCappedChild([&]() -> std::string {
+    const std::string verdict = filenodes::inCappedChild([&]() -> std::string {
         GuiApp gui;
         kit::ConsoleCapture console;
         gui.indexInitFiles();
         // The list names files without reading them, and skips this one.
         if (gui.initSettingNames[0] != "b") return "the huge file was listed: " + gui.initSettingNames[0];
-        if (!console.contains("initFiles/a.json is not listed: it is " + std::to_string(specialfiles::kHuge) + " bytes"))
+        if (!console.contains("initFiles/a.json is not listed: it is " + std::to_string(filenodes::kHuge) + " bytes"))
             return "no line for the skipped file: " + console.text();
         if (gui.loadInitSettings("a")) return "the huge file was loaded";
         // At launch the huge file is passed over and the next marked one applies.

@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace specialfiles {
+namespace filenodes {
 
 namespace fs = std::filesystem;
 
@@ -219,4 +219,4 @@ inline std::string inCappedChild(const std::function<std::string()>& body) {
     return said.empty() ? "the child failed" : said;
 }
 
-}  // namespace specialfiles
+}  // namespace filenodes
