@@ -1,17 +1,18 @@
-// Coarse copies for blur and sharpen. Each filter of the three programs
-// averages over a copy of the picture it filters, read on the two whole
-// levels its radius falls between (kit/gl/MipCopy.h): a smooth average at
-// any radius for a few reads a pixel.
+// Smooth averages for blur and sharpen. Each filter of the three programs
+// mixes the picture with an average of it made from a coarse copy
+// (kit/gl/MipCopy.h) at the spread its radius asks for: a smooth average at
+// any radius for one read a pixel.
 //
 // A pass draws with the uniforms and textures of the previous frame, so the
-// copy is made from what the draw is about to sample (the texture bound on
-// the filter's unit, or the geometry), and its levels are chosen from the
+// average is made from what the draw is about to sample (the texture bound
+// on the filter's unit, or the geometry), at the spread worked out from the
 // uniform values the bound program holds, only when those switch the filter
 // on and the program has the filter at all. Units 10 to 15 are free in every
-// pass; each pass binds its own copies right before it draws, so the passes
-// share them. With the pass's uniforms each copy is also set as its
-// samplers' textures, so that a variant's first draw on the program worker
-// meets the same kind of texture on those units as the frames will.
+// pass; each pass binds its own averages right before it draws, so filters
+// that read the same picture at the same spread share one. With the pass's
+// uniforms each average is also set as its sampler's texture, so that a
+// variant's first draw on the program worker meets the same kind of texture
+// on those units as the frames will.
 #include "engine/FilterCopies.h"
 
 #include <algorithm>
@@ -27,20 +28,19 @@ namespace {
 struct FilterSite {
     int pass;
     const char* prefix;
-    const char* coarse;  // the samplers of the finer and the coarser level
-    const char* coarser;
-    int unit;        // the finer level's unit; the coarser one's is next
-    int sourceUnit;  // the unit of the filtered texture; -1: the geometry
+    const char* average;  // the sampler of the average
+    int unit;             // the average's unit
+    int sourceUnit;       // the unit of the filtered texture; -1: the geometry
 };
 
 constexpr FilterSite kSites[ofApp::kFilterSites] = {
-    {0, "ch1", "ch1Coarse", "ch1Coarser", 10, 2},
-    {0, "ch2", "ch2Coarse", "ch2Coarser", 12, 3},
-    {0, "fb1", "fb1Coarse", "fb1Coarser", 14, -1},
-    {1, "block2Input", "block2InputCoarse", "block2InputCoarser", 10, 6},
-    {1, "fb2", "fb2Coarse", "fb2Coarser", 12, -1},
-    {2, "block1", "block1Coarse", "block1Coarser", 10, 9},
-    {2, "block2", "block2Coarse", "block2Coarser", 12, 8},
+    {0, "ch1", "ch1Average", 10, 2},
+    {0, "ch2", "ch2Average", 11, 3},
+    {0, "fb1", "fb1Average", 12, -1},
+    {1, "block2Input", "block2InputAverage", 10, 6},
+    {1, "fb2", "fb2Average", 11, -1},
+    {2, "block1", "block1Average", 10, 9},
+    {2, "block2", "block2Average", 11, 8},
 };
 
 // `prefix` + `name` as the program holds it, or `fallback` when the program
@@ -55,30 +55,34 @@ float uniformOf(GLuint program, std::string_view prefix, const char* name, float
     return v;
 }
 
+// Where level 0 is read: a radius of 2^-kSpreadOffset texels of level 0.
+constexpr float kSpreadOffset = 0.3f;
+
 float finite(float x) {
     return std::fabs(x) <= 1.0e30f ? x : 0.0f;
 }
 
 }  // namespace
 
-// The same sums as the programs' filterRadius and localAverage.
-int coarseLevelOf(GLuint program, std::string_view prefix) {
-    if (program == 0) return -1;
+// The same sums as the programs' filterRadius: half the radius in pixels
+// of the filtered picture is the radius in texels of level 0, and the
+// spread grows by one level for each doubling of it.
+float coarseSpreadOf(GLuint program, std::string_view prefix) {
+    if (program == 0) return -1.0f;
     char sampler[64];
-    std::snprintf(sampler, sizeof sampler, "%.*sCoarse", static_cast<int>(prefix.size()), prefix.data());
-    if (glGetUniformLocation(program, sampler) < 0) return -1;
+    std::snprintf(sampler, sizeof sampler, "%.*sAverage", static_cast<int>(prefix.size()), prefix.data());
+    if (glGetUniformLocation(program, sampler) < 0) return -1.0f;
     const float b = std::clamp(finite(uniformOf(program, prefix, "BlurAmount", 0.0f)), -16.0f, 16.0f);
     const float s = std::clamp(finite(uniformOf(program, prefix, "SharpenAmount", 0.0f)), -16.0f, 16.0f);
-    if (b - s == 0.0f) return -1;
+    if (b - s == 0.0f) return -1.0f;
     const float rb = std::clamp(std::fabs(finite(uniformOf(program, prefix, "BlurRadius", 1.0f))), 0.0f, 128.0f);
     const float rs = std::clamp(std::fabs(finite(uniformOf(program, prefix, "SharpenRadius", 1.0f))), 0.0f, 128.0f);
     const float w = std::fabs(b) + std::fabs(s);
     const float radius = w > 0.0f ? (std::fabs(b) * rb + std::fabs(s) * rs) / w : rb;
     const float scale = std::min(std::fabs(finite(uniformOf(program, prefix, "Scaler", 1.0f))), 1.0e4f);
     const float r = 0.5f * radius * scale;
-    const float lod =
-        std::clamp(std::log2(std::max(r, 1.0e-6f)) + 0.3f, 0.0f, static_cast<float>(kit::gl::MipCopy::kLevels));
-    return std::min(static_cast<int>(std::floor(lod)), kit::gl::MipCopy::kLevels - 1);
+    return std::clamp(std::log2(std::max(r, 1.0e-6f)) + kSpreadOffset, 0.0f,
+                      static_cast<float>(kit::gl::MipCopy::kLevels));
 }
 
 void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
@@ -97,8 +101,8 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        const int level = coarseLevelOf(program, site.prefix);
-        if (level < 0) continue;
+        const float spread = coarseSpreadOf(program, site.prefix);
+        if (spread < 0.0f) continue;
         int w = 0;
         int h = 0;
         GLuint source = 0;
@@ -112,14 +116,13 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         if (source == 0) continue;
         int made = -1;
         for (int j = 0; j < kFilterSites; ++j)
-            if (filterCopySources[j] == source) made = j;
-        if (made < 0 && filterCopies[i].update(source, w, h)) {
+            if (filterCopySources[j] == source && filterCopySpreads[j] == spread) made = j;
+        if (made < 0 && filterCopies[i].update(source, w, h, spread)) {
             filterCopySources[i] = source;
+            filterCopySpreads[i] = spread;
             made = i;
         }
-        if (made < 0) continue;
-        filterCopies[made].bind(level, site.unit);
-        filterCopies[made].bind(level + 1, site.unit + 1);
+        if (made >= 0) filterCopies[made].bindAverage(site.unit);
     }
 }
 
@@ -127,7 +130,6 @@ void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        program.setUniformTexture(site.coarse, filterCopies[i].level(0), site.unit);
-        program.setUniformTexture(site.coarser, filterCopies[i].level(1), site.unit + 1);
+        program.setUniformTexture(site.average, filterCopies[i].average(), site.unit);
     }
 }

@@ -1,14 +1,14 @@
 #pragma once
-// Blur and sharpen read a coarse copy of the picture they filter
-// (kit/gl/MipCopy.h): two neighbouring levels of it, blended by the radius.
+// Blur and sharpen read a smooth average of the picture they filter
+// (kit/gl/MipCopy.h), made at the spread their radius asks for.
 #include <GL/glew.h>
 
 #include <string_view>
 
-// The finer of the two levels of the coarse copy that the filter named by
-// `prefix` ("ch1", "fb2", "block1", ...) reads with the uniform values
-// `program` holds now, the values its next draw runs with: 0 to
-// MipCopy::kLevels - 1; -1 when the program has no such filter (a variant
-// without it) or the filter leaves the picture as it is. The programs work
-// the same level out from the same values.
-int coarseLevelOf(GLuint program, std::string_view prefix);
+// The spread of the average that the filter named by `prefix` ("ch1",
+// "fb2", "block1", ...) reads with the uniform values `program` holds now,
+// the values its next draw runs with: the level of the coarse copy, 0 to
+// MipCopy::kLevels, a fraction between two levels; -1 when the program has
+// no such filter (a variant without it) or the filter leaves the picture as
+// it is.
+float coarseSpreadOf(GLuint program, std::string_view prefix);

@@ -135,14 +135,16 @@ public:
     void setPass3Uniforms();
     // Pass 1's channel `which` (1 or 2) from its source table.
     void setChannelSource(PassProgram& program, int which, int source);
-    // Blur and sharpen average over a coarse copy of the picture they
-    // filter (engine/FilterCopies.cpp). Before a pass draws: the copies its
-    // program reads with the uniforms it holds, their levels bound on the
-    // filters' units; a filter at rest costs nothing. After the pass's
-    // uniforms: the copies as the program's textures.
+    // Blur and sharpen read a smooth average of the picture they filter,
+    // made from a coarse copy of it (engine/FilterCopies.cpp). Before a pass
+    // draws: the averages its program reads with the uniforms it holds,
+    // bound on the filters' units; a filter at rest costs nothing. After the
+    // pass's uniforms: the averages as the program's textures.
     static constexpr int kFilterSites = 7;
     kit::gl::MipCopy filterCopies[kFilterSites];
-    GLuint filterCopySources[kFilterSites] = {};  // what each copy holds this frame
+    // What each copy holds this frame: its picture and its spread.
+    GLuint filterCopySources[kFilterSites] = {};
+    float filterCopySpreads[kFilterSites] = {};
     int filterCopyFrame = -1;
     void makeFilterCopies(int pass, const ofTexture& geometry);
     void setFilterCopyUniforms(PassProgram& program, int pass);

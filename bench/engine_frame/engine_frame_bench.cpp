@@ -6,7 +6,7 @@
 // widest), each on its program variants once they are ready. Then the
 // longest frame while a stage is switched on and off every 10 frames for 120
 // frames, as a ratio to a frame of the full programs ("switch: N x"), the
-// coarse copy that a blur or sharpen reads, where a busy frame's time goes,
+// average that a blur or sharpen reads, where a busy frame's time goes,
 // the processor time of the oscillators, parameter evaluation and variant
 // keys, and the delay rings' memory.
 //
@@ -294,12 +294,19 @@ int main(int argc, char** argv) {
     }
     gui->ch1RGBInvert = false;
 
-    // One coarse copy of a processing-size picture, as blur and sharpen
-    // take it (made only for the filters that are on).
+    // The average one blur or sharpen reads, made from a processing-size
+    // picture (only for the filters that are on): at the narrowest radius
+    // (spread 0) and the widest (spread 2.6).
     kit::gl::MipCopy coarse;
-    std::vector<double> coarseCopies;
-    const auto [coarseMs, coarseCopyMs] = interleavedMedians(
-        runs, [&] { coarse.update(source.getTexture().getTextureId(), kWidth, kHeight); }, copy, coarseCopies);
+    const float spreads[] = {0.0f, 2.6f};
+    double averageCopies[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double> averageCopyMs;
+        const auto [averageMs, copyMsThen] = interleavedMedians(
+            runs, [&] { coarse.update(source.getTexture().getTextureId(), kWidth, kHeight, spreads[k]); }, copy,
+            averageCopyMs);
+        averageCopies[k] = averageMs / copyMsThen;
+    }
 
     // Where the busy frame's time goes.
     busy(*gui);
@@ -345,7 +352,8 @@ int main(int argc, char** argv) {
                 longest / fullMs, longest, fullMs);
     std::printf("oscillators, parameter evaluation and variant keys: %.4f ms of CPU per frame (median)\n",
                 median(evalMs));
-    std::printf("coarse copy for one blur or sharpen: %.2f ms = %.2f copy passes\n", coarseMs, coarseMs / coarseCopyMs);
+    std::printf("average for one blur or sharpen: %.2f copy passes at the narrowest radius, %.2f at the widest\n",
+                averageCopies[0], averageCopies[1]);
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,

@@ -10,8 +10,7 @@ uniform sampler2D tex0;
 uniform vec2 processingDim;
 
 uniform sampler2D ch1Tex;
-uniform sampler2D ch1Coarse;
-uniform sampler2D ch1Coarser;
+uniform sampler2D ch1Average;
 uniform vec2 ch1Dim;
 uniform float ch1Scaler = 1.0;
 uniform vec2 ch1Crib;
@@ -41,8 +40,7 @@ uniform int ch1RGBInvert;
 uniform int ch1Solarize;
 
 uniform sampler2D ch2Tex;
-uniform sampler2D ch2Coarse;
-uniform sampler2D ch2Coarser;
+uniform sampler2D ch2Average;
 uniform vec2 ch2Dim;
 uniform float ch2Scaler = 1.0;
 uniform vec2 ch2Crib;
@@ -89,8 +87,7 @@ uniform int fb1KeyOutlineSwitch;
 uniform float fb1KeyOutlineThick;
 uniform vec4 fb1KeyOutlineColor;
 uniform sampler2D fb1TemporalFilter;
-uniform sampler2D fb1Coarse;
-uniform sampler2D fb1Coarser;
+uniform sampler2D fb1Average;
 uniform vec2 fb1XYDisplace;
 uniform float fb1ZDisplace = 1.0;
 uniform float fb1Rotate;
@@ -259,8 +256,8 @@ vec3 saturationGain(vec3 c, float gain) {
 // pixels (source: its pixels per processing pixel), as the vertex program
 // works it out: the blur radius, the sharpen radius, or their mean weighted
 // by the amounts when both are on. It is worked out again here from the
-// uniforms alone, so that the engine can pick the copy's levels from the
-// values the program holds (engine/FilterCopies.cpp).
+// uniforms alone, so that the engine makes the average at the spread the
+// values the program holds ask for (engine/FilterCopies.cpp).
 float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float source) {
     float b = abs(clamp(finite1(blurAmount), -16.0, 16.0));
     float s = abs(clamp(finite1(sharpenAmount), -16.0, 16.0));
@@ -270,44 +267,27 @@ float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, floa
     return r * min(abs(finite1(source)), 1.0e4);
 }
 
-// Three reads of a level of the coarse copy about uv, at the corners of a
-// triangle whose corners lie d from uv (per axis).
-vec3 threeReads(sampler2D level, vec2 uv, vec2 d) {
-    return texture(level, uv + vec2(0.0, -d.y)).rgb + texture(level, uv + vec2(0.8660254, 0.5) * d).rgb +
-           texture(level, uv + vec2(-0.8660254, 0.5) * d).rgb;
-}
-
 // The smooth local average about uv, of `radius` pixels of the filtered
-// picture t, read from two neighbouring levels of a coarse copy of t that
-// the engine makes only while the filter is on (kit/gl/MipCopy.h): `coarse`
-// (level k, texels of 2^(k+1) pixels, the picture in its top-left part) and
-// `coarser` (level k + 1), the pair whose texels are about 1.2 times the
-// radius wide, blended between them; the engine picks k from the same
-// uniforms (engine/FilterCopies.cpp). Three reads round uv on each level:
-// each read is a smooth hump over block averages, and the reads lie within
-// a hump's width of each other, so at every radius a line blurs into one
-// hump, a dot into one soft spot and an edge into one ramp, never into
-// offset copies, for the same six reads whatever the radius. The price of
-// the blocks: a detail's blur may sit up to half a texel off it. The spread
-// stops growing at the coarsest level (a radius of about 13 pixels); radii
-// under one pixel lean towards the pixel itself.
-vec3 localAverage(sampler2D t, sampler2D coarse, sampler2D coarser, vec2 uv, float radius, vec3 c0) {
+// picture t: one read of the average that the engine makes from a coarse
+// copy of t while the filter is on (kit/gl/MipCopy.h), at the spread this
+// radius asks for (engine/FilterCopies.cpp). At every radius a line blurs
+// into one hump, a dot into one soft spot and an edge into one ramp, never
+// into offset copies, for the same single read whatever the radius. The
+// picture fills the average's top-left part. The spread stops growing at
+// the coarsest level (a radius of about 13 pixels); radii under one pixel
+// lean towards the pixel itself.
+vec3 localAverage(sampler2D t, sampler2D average, vec2 uv, float radius, vec3 c0) {
     vec2 picture = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5);
     vec2 size = max(ceil(picture / 8.0) * 8.0, vec2(1.0));  // of level 0, padded for 3 halvings
     float r = 0.5 * radius;  // in texels of level 0
-    float lod = clamp(log2(max(r, 1.0e-6)) + 0.3, 0.0, 3.0);
-    float level = floor(log2(size.x / max(float(textureSize(coarse, 0).x), 1.0)) + 0.5);
-    vec2 d = 0.55 * exp2(lod) / size;
-    uv *= picture / size;
-    vec3 sum = mix(threeReads(coarse, uv, d), threeReads(coarser, uv, d), clamp(lod - level, 0.0, 1.0));
-    return mix(c0, sum / 3.0, min(4.0 * r * r, 1.0));
+    return mix(c0, texture(average, uv * picture / size).rgb, min(4.0 * r * r, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
-vec3 filtered(sampler2D t, sampler2D coarse, sampler2D coarser, vec2 uv, float radius, float weight, float gain) {
+vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, coarse, coarser, uv, radius, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, average, uv, radius, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -441,7 +421,7 @@ void main() {
     ch1Uv = ch1Uv * ch1Fit.xy + ch1Fit.zw;
 #ifndef NO_CH1_FILTERS
     float ch1Radius = filterRadius(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1Scaler);
-    vec3 ch1 = filtered(ch1Tex, ch1Coarse, ch1Coarser, ch1Uv, ch1Radius, amounts.x, amounts.y);
+    vec3 ch1 = filtered(ch1Tex, ch1Average, ch1Uv, ch1Radius, amounts.x, amounts.y);
 #else
     vec3 ch1 = texture(ch1Tex, ch1Uv).rgb;
 #endif
@@ -459,7 +439,7 @@ void main() {
     ch2Uv = ch2Uv * ch2Fit.xy + ch2Fit.zw;
 #ifndef NO_CH2_FILTERS
     float ch2Radius = filterRadius(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2Scaler);
-    vec3 ch2 = filtered(ch2Tex, ch2Coarse, ch2Coarser, ch2Uv, ch2Radius, amounts.z, amounts.w);
+    vec3 ch2 = filtered(ch2Tex, ch2Average, ch2Uv, ch2Radius, amounts.z, amounts.w);
 #else
     vec3 ch2 = texture(ch2Tex, ch2Uv).rgb;
 #endif
@@ -481,7 +461,7 @@ void main() {
         FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB1_FILTERS
     float fbRadius = filterRadius(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, 1.0);
-    vec3 feedback = filtered(tex0, fb1Coarse, fb1Coarser, fbUv, fbRadius, fbFilter.x, fbFilter.y);
+    vec3 feedback = filtered(tex0, fb1Average, fbUv, fbRadius, fbFilter.x, fbFilter.y);
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

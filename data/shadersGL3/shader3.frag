@@ -7,12 +7,10 @@
 uniform sampler2D tex0;
 
 uniform sampler2D block1Output;
-uniform sampler2D block1Coarse;
-uniform sampler2D block1Coarser;
+uniform sampler2D block1Average;
 
 uniform sampler2D block2Output;
-uniform sampler2D block2Coarse;
-uniform sampler2D block2Coarser;
+uniform sampler2D block2Average;
 
 uniform vec2 processingDim;
 
@@ -191,8 +189,8 @@ vec3 saturationGain(vec3 c, float gain) {
 // pixels (source: its pixels per processing pixel), as the vertex program
 // works it out: the blur radius, the sharpen radius, or their mean weighted
 // by the amounts when both are on. It is worked out again here from the
-// uniforms alone, so that the engine can pick the copy's levels from the
-// values the program holds (engine/FilterCopies.cpp).
+// uniforms alone, so that the engine makes the average at the spread the
+// values the program holds ask for (engine/FilterCopies.cpp).
 float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, float sharpenRadius, float source) {
     float b = abs(clamp(finite1(blurAmount), -16.0, 16.0));
     float s = abs(clamp(finite1(sharpenAmount), -16.0, 16.0));
@@ -202,44 +200,27 @@ float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, floa
     return r * min(abs(finite1(source)), 1.0e4);
 }
 
-// Three reads of a level of the coarse copy about uv, at the corners of a
-// triangle whose corners lie d from uv (per axis).
-vec3 threeReads(sampler2D level, vec2 uv, vec2 d) {
-    return texture(level, uv + vec2(0.0, -d.y)).rgb + texture(level, uv + vec2(0.8660254, 0.5) * d).rgb +
-           texture(level, uv + vec2(-0.8660254, 0.5) * d).rgb;
-}
-
 // The smooth local average about uv, of `radius` pixels of the filtered
-// picture t, read from two neighbouring levels of a coarse copy of t that
-// the engine makes only while the filter is on (kit/gl/MipCopy.h): `coarse`
-// (level k, texels of 2^(k+1) pixels, the picture in its top-left part) and
-// `coarser` (level k + 1), the pair whose texels are about 1.2 times the
-// radius wide, blended between them; the engine picks k from the same
-// uniforms (engine/FilterCopies.cpp). Three reads round uv on each level:
-// each read is a smooth hump over block averages, and the reads lie within
-// a hump's width of each other, so at every radius a line blurs into one
-// hump, a dot into one soft spot and an edge into one ramp, never into
-// offset copies, for the same six reads whatever the radius. The price of
-// the blocks: a detail's blur may sit up to half a texel off it. The spread
-// stops growing at the coarsest level (a radius of about 13 pixels); radii
-// under one pixel lean towards the pixel itself.
-vec3 localAverage(sampler2D t, sampler2D coarse, sampler2D coarser, vec2 uv, float radius, vec3 c0) {
+// picture t: one read of the average that the engine makes from a coarse
+// copy of t while the filter is on (kit/gl/MipCopy.h), at the spread this
+// radius asks for (engine/FilterCopies.cpp). At every radius a line blurs
+// into one hump, a dot into one soft spot and an edge into one ramp, never
+// into offset copies, for the same single read whatever the radius. The
+// picture fills the average's top-left part. The spread stops growing at
+// the coarsest level (a radius of about 13 pixels); radii under one pixel
+// lean towards the pixel itself.
+vec3 localAverage(sampler2D t, sampler2D average, vec2 uv, float radius, vec3 c0) {
     vec2 picture = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5);
     vec2 size = max(ceil(picture / 8.0) * 8.0, vec2(1.0));  // of level 0, padded for 3 halvings
     float r = 0.5 * radius;  // in texels of level 0
-    float lod = clamp(log2(max(r, 1.0e-6)) + 0.3, 0.0, 3.0);
-    float level = floor(log2(size.x / max(float(textureSize(coarse, 0).x), 1.0)) + 0.5);
-    vec2 d = 0.55 * exp2(lod) / size;
-    uv *= picture / size;
-    vec3 sum = mix(threeReads(coarse, uv, d), threeReads(coarser, uv, d), clamp(lod - level, 0.0, 1.0));
-    return mix(c0, sum / 3.0, min(4.0 * r * r, 1.0));
+    return mix(c0, texture(average, uv * picture / size).rgb, min(4.0 * r * r, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
-vec3 filtered(sampler2D t, sampler2D coarse, sampler2D coarser, vec2 uv, float radius, float weight, float gain) {
+vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, coarse, coarser, uv, radius, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(t, average, uv, radius, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 
@@ -341,7 +322,7 @@ void main() {
                     : coords.xy;
 #ifndef NO_BLOCK1_FILTERS
     float b1Radius = filterRadius(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, 1.0);
-    vec3 block1 = filtered(block1Output, block1Coarse, block1Coarser, b1Uv, b1Radius, b1Filter.x, b1Filter.z);
+    vec3 block1 = filtered(block1Output, block1Average, b1Uv, b1Radius, b1Filter.x, b1Filter.z);
 #else
     vec3 block1 = texture(block1Output, b1Uv).rgb;
 #endif
@@ -356,7 +337,7 @@ void main() {
                     : coords.xy;
 #ifndef NO_BLOCK2_FILTERS
     float b2Radius = filterRadius(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, 1.0);
-    vec3 block2 = filtered(block2Output, block2Coarse, block2Coarser, b2Uv, b2Radius, b2Filter.x, b2Filter.z);
+    vec3 block2 = filtered(block2Output, block2Average, b2Uv, b2Radius, b2Filter.x, b2Filter.z);
 #else
     vec3 block2 = texture(block2Output, b2Uv).rgb;
 #endif

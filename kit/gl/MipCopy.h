@@ -1,23 +1,29 @@
 #pragma once
-// A reduced copy of a texture as a pyramid of plain textures, for wide
-// filters that must stay smooth at a fixed cost: one bilinear read of level
-// k averages the picture over about 2^(k+1) pixels. Level 0 is half the
-// source's size, each further level half the one above. The levels are
-// separate textures without mipmaps: the software renderer reads those
-// several times faster than the levels of a mipmapped texture.
+// A wide, smooth average of a texture at a fixed cost, for blur and sharpen:
+// the picture reduced through a pyramid of plain textures, then the two
+// levels about the asked spread blended into one smooth texture that a
+// filter reads with a single bilinear read a pixel.
 //
-// Each level is the picture above it smoothed by a [1 3 3 1] / 8 tent across
-// and down, then halved. A plain 2 x 2 mean would pin a detail to the block
-// it falls in, so a wide blur of a slowly moving picture would stand still
-// and then jump a whole block; with the tent a detail's weight slides from
-// one texel to the next as it moves.
+// Level k has texels of 2^(k+1) pixels of the source. Each level is the
+// picture above it smoothed by a [1 3 3 1] / 8 tent across and down, then
+// halved. A plain 2 x 2 mean would pin a detail to the block it falls in, so
+// a wide blur of a slowly moving picture would stand still and then jump a
+// whole block; with the tent a detail's weight slides from one texel to the
+// next as it moves. Only the levels the spread asks for are made.
 //
-// The copy is padded on its right and bottom to a multiple of 2^kLevels
-// texels, the padding repeating the picture's last column and row (as
-// clamping to the edge would). The picture fills the top-left
-// ceil(w / 2) x ceil(h / 2) texels of level 0, so texcoord t of the source is
-// t x ceil(size / 2) / level-0 size in every level; row 0 stays the
-// picture's top.
+// The average is the two levels about the spread, each read through a cubic
+// B-spline (four bilinear reads) and blended, drawn at a texel size well
+// under the spread: a coarse level magnified by plain bilinear reads would
+// show its texel grid as creases and crosses, the B-spline shows none. The
+// levels are separate textures without mipmaps: the software renderer reads
+// those several times faster than the levels of a mipmapped texture.
+//
+// Every level and the average are padded on their right and bottom to a
+// multiple of 2^kLevels texels of level 0, the padding repeating the
+// picture's last column and row (as clamping to the edge would). The picture
+// fills the top-left ceil(w / 2) x ceil(h / 2) texels of level 0, so
+// texcoord t of the source is t x ceil(size / 2) / level-0 size in every
+// level and in the average; row 0 stays the picture's top.
 //
 // Every GL binding it touches is put back.
 #include <GL/glew.h>
@@ -38,25 +44,33 @@ public:
     MipCopy(const MipCopy&) = delete;
     MipCopy& operator=(const MipCopy&) = delete;
 
-    // Copies texture `source` (w x h, of the current context) into every
-    // level. Returns false when there is no source or no GL.
-    bool update(GLuint source, int w, int h);
-    // Level k (0..kLevels; unallocated before the first update).
-    const ofTexture& level(int k) const;
-    // Binds level k on texture unit `unit` (the active unit is put back).
-    void bind(int k, int unit) const;
+    // Makes the average of texture `source` (w x h, of the current context)
+    // at `spread`: 0 reads level 0, k level k, a fraction blends the two
+    // levels about it; held to 0..kLevels. Returns false when there is no
+    // source or no GL.
+    bool update(GLuint source, int w, int h, float spread);
+    // The average the last update made (unallocated before it).
+    const ofTexture& average() const;
+    // Binds the average on texture unit `unit` (the active unit is put back).
+    void bindAverage(int unit) const;
     void clear();
 
 private:
     bool allocate(int w, int h);
+    bool buildPrograms();
 
     // Draws `source` (sourceW x sourceH) into the top-left w x h of
     // `target` through the tent: half its size, smoothed.
     void halveWithTent(GLuint source, float sourceW, float sourceH, ofFbo& target, float w, float h);
+    // Draws levels `fine` and fine + 1, blended by `f`, into the average.
+    void blend(int fine, float f, ofFbo& target);
 
     ofFbo levels_[kLevels + 1];
+    ofFbo averages_[2];  // at the sizes of levels 0 and 1
+    int averageIn_ = 0;  // which of them the last update drew
     ofShader tent_;
-    std::uint64_t tentContext_ = 0;  // the context tent_ was built in
+    ofShader blend_;
+    std::uint64_t programContext_ = 0;  // the context the programs were built in
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
     int sourceH_ = 0;

@@ -77,4 +77,22 @@ TEST_F(FilterCopies, ABlurredBlockIsTheBlockSmoothed) {
     }
 }
 
+// Block 2 takes block 1 in blurred at radius 10 (pass 2) while block 3 takes
+// the same block 1 in blurred at radius 1 (pass 3): each reads an average
+// at its own radius, so block 3 keeps the steps a radius-1 blur leaves.
+TEST_F(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider) {
+    gui->resetAllParameterGroups();
+    gui->block2InputAdjust.values[10] = 1.0f;  // blur amount 1
+    gui->block2InputAdjust.values[11] = 1.0f;  // radius 10
+    gui->block1Filters.values[0] = 1.0f;       // blur amount 1
+    gui->block1Filters.values[1] = 0.0f;       // radius 1
+    for (int i = 0; i < 8; ++i) frame();
+    const Smoothness sharp = measure(lastStored(1), width, height);
+    const Smoothness wide = measure(lastStored(2), width, height);
+    const Smoothness narrow = measure(read(app->block3Fbo), width, height);
+    EXPECT_LE(wide.steepest, 16) << "block 2 input blurred at radius 10";
+    EXPECT_GE(narrow.steepest, 24) << "block 1 blurred at radius 1 in block 3";
+    EXPECT_LT(narrow.steepest, sharp.steepest) << "and blurred";
+}
+
 }  // namespace

@@ -188,14 +188,12 @@ protected:
             if (filters[pass][i] == nullptr) continue;
             const ofTexture& t = *filteredBy[pass][i];
             const std::string name(filters[pass][i]);
-            const int unit = 10 + 2 * i;
-            s.setUniform1i(name + "Coarse", unit);
-            s.setUniform1i(name + "Coarser", unit + 1);
-            const int level = coarseLevelOf(s.getProgram(), name);
-            if (level < 0) continue;
-            copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()));
-            copies[i].bind(level, unit);
-            copies[i].bind(level + 1, unit + 1);
+            const int unit = 10 + i;
+            s.setUniform1i(name + "Average", unit);
+            const float spread = coarseSpreadOf(s.getProgram(), name);
+            if (spread < 0.0f) continue;
+            copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()), spread);
+            copies[i].bindAverage(unit);
         }
         geo.draw(0, 0);
         s.end();
@@ -790,6 +788,38 @@ TEST_F(BlurEveryRadius, AMovingBarTakesItsHumpAlongAPixelAtATime) {
             }
             previous = centre;
         }
+    }
+}
+
+// A spot blurred wide keeps one shape wherever it falls on the coarse copy's
+// texels: an 8 x 8 square moved a pixel at a time across a texel of the
+// coarsest level blurs into a soft spot that moves with it, and its profile
+// changes by no more than a small part of its peak (a coarse level read
+// without smoothing shows its texel grid: a spot that swells, shrinks and
+// squares off as it moves). The square is large enough that the copy's
+// 8-bit steps stay small against its peak.
+TEST_F(BlurEveryRadius, AWideSpotKeepsItsShapeWhereverItFalls) {
+    for (const Radius& r : {kRadii[2], kRadii[3]}) {
+        SCOPED_TRACE(r.what);
+        std::vector<float> first;
+        float worst = 0.0f;
+        for (int shift = 0; shift < 16; ++shift) {
+            const int cx = W / 2 - 8 + shift;
+            const Pattern square = [cx](int x, int y) {
+                return (x >= cx - 4 && x < cx + 4 && y >= H / 2 - 4 && y < H / 2 + 4) ? Colour{1, 1, 1}
+                                                                                       : Colour{0, 0, 0};
+            };
+            const Picture p = blurred(square, r.knob);
+            // The row and the column through the dot, from 12 pixels before
+            // it to 12 after.
+            std::vector<float> v;
+            for (int d = -12; d <= 12; ++d) v.push_back(p.at(cx + d, H / 2).r);
+            for (int d = -12; d <= 12; ++d) v.push_back(p.at(cx, std::clamp(H / 2 + d, 0, H - 1)).r);
+            if (first.empty()) first = v;
+            for (std::size_t i = 0; i < v.size(); ++i) worst = std::max(worst, std::fabs(v[i] - first[i]));
+        }
+        const float peak = *std::max_element(first.begin(), first.end());
+        EXPECT_LT(worst, 0.12f * peak) << "peak " << peak;
     }
 }
 
