@@ -17,6 +17,12 @@ PassProgram::PassProgram(int pass, ofShader& full, const char* label, kit::gl::P
     uniforms_.reserve(256);
 }
 
+PassProgram::~PassProgram() {
+    build_.cancel();
+    for (Variant& v : variants_) v.shader.unload();
+    kit::gl::release(kit::gl::ObjectKind::Program, vertexProgram_, vertexContext_);
+}
+
 void PassProgram::forgetVariantsIfSourceChanged() {
     if (full_.loadCount() == fullLoads_) return;
     fullLoads_ = full_.loadCount();
@@ -30,6 +36,19 @@ void PassProgram::forgetVariantsIfSourceChanged() {
     variantsFailed_ = false;
     fed_ = nullptr;
     fedProgram_ = 0;
+    buildVertexProgram();
+}
+
+// From the full program's vertex source, once per load of the full program.
+// Without one (no source, no support, a failed build) the variants are
+// whole programs.
+void PassProgram::buildVertexProgram() {
+    kit::gl::release(kit::gl::ObjectKind::Program, vertexProgram_, vertexContext_);
+    vertexProgram_ = 0;
+    vertexContext_ = 0;
+    if (!full_.isLoaded() || full_.vertexSource().empty() || !kit::gl::separatePrograms()) return;
+    vertexProgram_ = kit::gl::buildProgram(full_.vertexSource(), "", label_ + " vertex", "PassProgram", true);
+    if (vertexProgram_ != 0) vertexContext_ = kit::currentContextId();
 }
 
 bool PassProgram::hasVariant(StageMask key) const { return find(key) != nullptr; }
@@ -59,7 +78,10 @@ void PassProgram::collectFinishedBuild() {
         if (slot == nullptr || v.lastUsed < slot->lastUsed) slot = &v;
     }
     if (&slot->shader == fed_) fed_ = nullptr;
-    slot->shader.adopt(build_.take(), label_ + " variant");
+    if (vertexProgram_ != 0)
+        slot->shader.adoptPipeline(vertexProgram_, build_.take(), label_ + " variant");
+    else
+        slot->shader.adopt(build_.take(), label_ + " variant");
     slot->key = buildKey_;
     slot->lastUsed = clock_;
 }
@@ -111,13 +133,16 @@ void PassProgram::end() {
 // on the same units: the geometry drawn on unit 0 and every texture uniform.
 void PassProgram::startWantedBuild() {
     buildWanted_ = false;
-    std::string vertex = variantSource(full_.vertexSource(), pass_, buildKey_);
+    // With a shared vertex program the variant is its fragment program alone.
+    const bool separate = vertexProgram_ != 0;
+    std::string vertex = separate ? std::string() : variantSource(full_.vertexSource(), pass_, buildKey_);
     std::string fragment = variantSource(full_.fragmentSource(), pass_, buildKey_);
     if (worker_ == nullptr || !worker_->running()) {
-        build_.start(vertex, fragment, label_ + " variant", "PassProgram");
+        build_.start(vertex, fragment, label_ + " variant", "PassProgram", separate);
         return;
     }
-    kit::gl::ProgramWorker::Job job{std::move(vertex), std::move(fragment), label_ + " variant", "PassProgram", {}, {}};
+    kit::gl::ProgramWorker::Job job{std::move(vertex), std::move(fragment), label_ + " variant", "PassProgram", {}, {},
+                                    vertexProgram_};
     GLint geometry = 0;
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &geometry);

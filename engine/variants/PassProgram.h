@@ -10,6 +10,14 @@
 // the variant is built here, through the driver's parallel compile where
 // there is one.
 //
+// Where the driver can combine separate programs, every variant is only a
+// fragment program, drawn in a pipeline after one vertex program built here
+// from the full program's vertex source (the variants leave stages out of
+// the fragment program alone). The software renderer compiles each program's
+// vertex stage again in every context that draws it, which cost the window
+// tens of milliseconds on the first frame of every new variant; with one
+// vertex program per pass it pays that once.
+//
 // The pass protocol holds across a switch: GL keeps uniforms per program, so
 // every uniform set through this object is kept (its latest value), and a
 // program that is about to draw without having received the previous
@@ -41,6 +49,7 @@ public:
     // `worker` (may be null or not running) builds the variants off the frame
     // loop; without it they are built here.
     PassProgram(int pass, ofShader& full, const char* label, kit::gl::ProgramWorker* worker);
+    ~PassProgram();
     PassProgram(const PassProgram&) = delete;
     PassProgram& operator=(const PassProgram&) = delete;
 
@@ -83,6 +92,7 @@ private:
     Uniform& record(std::string_view name, Kind kind);
     void replayInto(const ofShader& shader) const;
     void forgetVariantsIfSourceChanged();
+    void buildVertexProgram();
     void collectFinishedBuild();
     void startWantedBuild();
     const Variant* find(StageMask key) const;
@@ -92,6 +102,10 @@ private:
     ofShader& full_;
     std::string label_;
     unsigned fullLoads_ = 0;  // the full program the variants were built from
+    // The vertex program every variant is drawn with (0: variants are whole
+    // programs), and the context it was built in.
+    GLuint vertexProgram_ = 0;
+    std::uint64_t vertexContext_ = 0;
     Variant variants_[kCacheSize];
     std::uint64_t clock_ = 0;
     kit::gl::ProgramWorker* worker_;

@@ -29,6 +29,7 @@ struct ContextResources {
     GLint textureSampler = -1;
     GLuint black = 0;
     GLuint activeProgram = 0;
+    GLuint activeVertexProgram = 0;
     int maxTextureSize = 0;
     bool broken = false;  // the kit's own program failed: draw nothing
     std::vector<PendingRelease> pending;
@@ -64,6 +65,7 @@ void deleteNow(const PendingRelease& r) {
         case ObjectKind::Texture: glDeleteTextures(1, &r.name); break;
         case ObjectKind::Framebuffer: glDeleteFramebuffers(1, &r.name); break;
         case ObjectKind::Program: glDeleteProgram(r.name); break;
+        case ObjectKind::Pipeline: glDeleteProgramPipelines(1, &r.name); break;
     }
 }
 
@@ -114,13 +116,25 @@ void flushReleases() {
     r->pending.clear();
 }
 
-void setActiveProgram(GLuint program) {
-    if (ContextResources* r = current()) r->activeProgram = program;
+void setActiveProgram(GLuint program, GLuint vertexProgram) {
+    if (ContextResources* r = current()) {
+        r->activeProgram = program;
+        r->activeVertexProgram = vertexProgram != 0 ? vertexProgram : program;
+    }
 }
 
 GLuint activeProgram() {
     ContextResources* r = current();
     return r ? r->activeProgram : 0;
+}
+
+GLuint activeVertexProgram() {
+    ContextResources* r = current();
+    return r ? r->activeVertexProgram : 0;
+}
+
+bool separatePrograms() {
+    return GLEW_ARB_separate_shader_objects != 0;
 }
 
 const char* textureVertexSource() { return kTextureVert; }
@@ -185,7 +199,18 @@ void drawTexturedQuad(GLuint texture, float x, float y, float w, float h) {
     const glm::mat4 mvp = kit::currentProjection() * kit::currentModelView();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (r->activeProgram != 0) {
+    if (r->activeProgram != 0 && r->activeVertexProgram != r->activeProgram) {
+        // A pipeline is begun: the matrix goes to its vertex program, the
+        // picture's unit to both.
+        const GLuint vertex = r->activeVertexProgram;
+        GLint mvpLoc = glGetUniformLocation(vertex, "modelViewProjectionMatrix");
+        if (mvpLoc >= 0) glProgramUniformMatrix4fv(vertex, mvpLoc, 1, GL_FALSE, glm::value_ptr(mvp));
+        for (GLuint p : {vertex, r->activeProgram}) {
+            GLint texLoc = glGetUniformLocation(p, "tex0");
+            if (texLoc >= 0) glProgramUniform1i(p, texLoc, 0);
+        }
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    } else if (r->activeProgram != 0) {
         // A user program is begun: it gets the geometry, the matrix and the
         // picture on unit 0; everything else it keeps from before.
         GLint mvpLoc = glGetUniformLocation(r->activeProgram, "modelViewProjectionMatrix");

@@ -22,17 +22,24 @@ namespace kit::gl {
 // True when a live GL context is current (a real window, not a recording one).
 bool haveContext();
 
-// Deletes a texture, framebuffer or program made in context `ctx`: at once
-// when that context is current, later when it becomes current again, never
-// when it is gone.
-enum class ObjectKind { Texture, Framebuffer, Program };
+// Deletes a texture, framebuffer, program or program pipeline made in context
+// `ctx`: at once when that context is current, later when it becomes current
+// again, never when it is gone.
+enum class ObjectKind { Texture, Framebuffer, Program, Pipeline };
 void release(ObjectKind kind, GLuint name, std::uint64_t ctx);
 // Runs the deletions waiting for the current context.
 void flushReleases();
 
-// The program a shader's begin() made active in the current context (0: none).
-void setActiveProgram(GLuint program);
+// The program a shader's begin() made active in the current context (0: none):
+// the one holding its fragment stage, and the one holding its vertex stage,
+// which differ for a pipeline of two separate programs (0: the same).
+void setActiveProgram(GLuint program, GLuint vertexProgram = 0);
 GLuint activeProgram();
+GLuint activeVertexProgram();
+
+// Whether the driver links programs of one stage to be combined in a
+// pipeline (GL_ARB_separate_shader_objects, with its glProgramUniform calls).
+bool separatePrograms();
 
 // The vertex program of the kit's texture draws (position and texcoord in,
 // uv out): a program drawn through drawTexturedQuad can take it as it is.
@@ -44,8 +51,8 @@ GLuint blackTexture();
 // Draws `texture` as a quad from (x, y) to (x + w, y + h) in the current
 // screen set-up, texcoord (0,0) at the quad's top left. Through the active
 // program when one is begun (its modelViewProjectionMatrix and tex0 are set,
-// texture on unit 0), else through the kit's texture program multiplied by
-// the current colour.
+// in both programs of a pipeline, texture on unit 0), else through the kit's
+// texture program multiplied by the current colour.
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h);
 
 // The layout of that quad's vertices in the bound array buffer: position

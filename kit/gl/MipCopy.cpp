@@ -138,6 +138,7 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     const GLuint kitProgram = activeProgram();
+    const GLuint kitVertexProgram = activeVertexProgram();
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
     for (int u = 0; u < 2; ++u) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
@@ -178,7 +179,7 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     }
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glUseProgram(static_cast<GLuint>(program));
-    setActiveProgram(kitProgram);
+    setActiveProgram(kitProgram, kitVertexProgram);
     if (scissor) glEnable(GL_SCISSOR_TEST);
     return true;
 }

@@ -43,16 +43,21 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
 // for: a link of stages that failed to compile fails too, and the stages'
 // own logs are read once everything is complete. The stages are flagged for
 // deletion once attached, so they live exactly as long as they stay
-// attached: deleting the program, from wherever, takes them with it.
-void startBuild(const std::string& vertexSource, const std::string& fragmentSource, GLuint& vertex, GLuint& fragment,
-                GLuint& program) {
-    vertex = startStage(GL_VERTEX_SHADER, vertexSource);
-    fragment = startStage(GL_FRAGMENT_SHADER, fragmentSource);
+// attached: deleting the program, from wherever, takes them with it. A
+// separate program has one stage (the other source empty) and is linked to
+// be combined with another in a pipeline.
+void startBuild(const std::string& vertexSource, const std::string& fragmentSource, bool separate, GLuint& vertex,
+                GLuint& fragment, GLuint& program) {
     program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    vertex = fragment = 0;
+    if (!vertexSource.empty()) vertex = startStage(GL_VERTEX_SHADER, vertexSource);
+    if (!fragmentSource.empty()) fragment = startStage(GL_FRAGMENT_SHADER, fragmentSource);
+    for (GLuint stage : {vertex, fragment}) {
+        if (stage == 0) continue;
+        glAttachShader(program, stage);
+        glDeleteShader(stage);
+    }
+    if (separate) glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
     glBindAttribLocation(program, 0, "position");
     glBindAttribLocation(program, 1, "texcoord");
     glBindFragDataLocation(program, 0, "outputColor");
@@ -63,10 +68,11 @@ void startBuild(const std::string& vertexSource, const std::string& fragmentSour
 // gone afterwards and the program too unless it linked. Touches nothing but
 // the current context, so a worker thread can run it.
 bool finishBuild(GLuint& vertex, GLuint& fragment, GLuint& program, const std::string& label, const char* logModule) {
-    const bool stages = stageCompiled(vertex, GL_VERTEX_SHADER, label, logModule) &
-                        stageCompiled(fragment, GL_FRAGMENT_SHADER, label, logModule);
-    glDetachShader(program, vertex);  // the last hold on each stage: they are gone now
-    glDetachShader(program, fragment);
+    bool stages = true;
+    if (vertex != 0) stages = stageCompiled(vertex, GL_VERTEX_SHADER, label, logModule) && stages;
+    if (fragment != 0) stages = stageCompiled(fragment, GL_FRAGMENT_SHADER, label, logModule) && stages;
+    for (GLuint stage : {vertex, fragment})
+        if (stage != 0) glDetachShader(program, stage);  // the last hold on each stage: they are gone now
     vertex = fragment = 0;
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -105,12 +111,12 @@ void ProgramBuild::cancel() {
 }
 
 void ProgramBuild::start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
-                         const char* logModule) {
+                         const char* logModule, bool separate) {
     cancel();
     context_ = kit::currentContextId();
     label_ = label;
     logModule_ = logModule;
-    startBuild(vertexSource, fragmentSource, vertex_, fragment_, program_);
+    startBuild(vertexSource, fragmentSource, separate, vertex_, fragment_, program_);
     state_ = State::Building;
 }
 
@@ -155,9 +161,9 @@ GLuint ProgramBuild::take() {
 }
 
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
-                    const char* logModule) {
+                    const char* logModule, bool separate) {
     GLuint vertex = 0, fragment = 0, program = 0;
-    startBuild(vertexSource, fragmentSource, vertex, fragment, program);
+    startBuild(vertexSource, fragmentSource, separate, vertex, fragment, program);
     return finishBuild(vertex, fragment, program, label, logModule) ? program : 0;
 }
 

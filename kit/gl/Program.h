@@ -17,9 +17,11 @@ namespace kit::gl {
 // label + ".vert"/".frag" + " does not compile: " + the driver's log, a program
 // that does not link as label + " does not link: " + the log. Returns 0 on any
 // failure, with nothing left behind. Uses only the current context, so the
-// program worker's thread can call it.
+// program worker's thread can call it. `separate`: a program of the one stage
+// whose source is given (the other empty), linked to be combined with
+// another in a pipeline (see separatePrograms()).
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
-                    const char* logModule);
+                    const char* logModule, bool separate = false);
 
 // The same build without waiting for the driver: start() hands both stages
 // and the link to the driver, poll() asks, once per frame, whether it is done
@@ -36,7 +38,7 @@ public:
     ProgramBuild& operator=(const ProgramBuild&) = delete;
 
     void start(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
-               const char* logModule);
+               const char* logModule, bool separate = false);
     // The same on a worker thread, which also makes the program's first
     // draw with the job's textures.
     void start(ProgramWorker& worker, ProgramWorker::Job job);

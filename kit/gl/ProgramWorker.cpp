@@ -135,16 +135,32 @@ void ProgramWorker::run() {
 
 void ProgramWorker::build(Ticket& ticket) {
     const Job& job = ticket.job;
-    GLuint program = buildProgram(job.vertexSource, job.fragmentSource, job.label, job.logModule.c_str());
+    const bool separate = job.vertexProgram != 0;
+    GLuint program = separate ? buildProgram("", job.fragmentSource, job.label, job.logModule.c_str(), true)
+                              : buildProgram(job.vertexSource, job.fragmentSource, job.label, job.logModule.c_str());
     if (program != 0) {
-        glUseProgram(program);
+        GLuint pipeline = 0;
+        if (separate) {
+            glGenProgramPipelines(1, &pipeline);
+            glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, job.vertexProgram);
+            glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, program);
+            glBindProgramPipeline(pipeline);
+        } else {
+            glUseProgram(program);
+        }
         for (const auto& [name, unit] : job.samplers) {
             const GLint loc = glGetUniformLocation(program, name.c_str());
-            if (loc >= 0) glUniform1i(loc, unit);
+            if (loc < 0) continue;
+            if (separate)
+                glProgramUniform1i(program, loc, unit);
+            else
+                glUniform1i(loc, unit);
         }
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        const GLint mvp = glGetUniformLocation(program, "modelViewProjectionMatrix");
-        if (mvp >= 0) glUniformMatrix4fv(mvp, 1, GL_FALSE, identity);
+        if (!separate) {
+            const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            const GLint mvp = glGetUniformLocation(program, "modelViewProjectionMatrix");
+            if (mvp >= 0) glUniformMatrix4fv(mvp, 1, GL_FALSE, identity);
+        }
         for (const auto& [unit, texture] : job.textures) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
             glBindTexture(GL_TEXTURE_2D, glIsTexture(texture) ? texture : 0);
@@ -157,6 +173,10 @@ void ProgramWorker::build(Ticket& ticket) {
         }
         glActiveTexture(GL_TEXTURE0);
         glUseProgram(0);
+        if (pipeline != 0) {
+            glBindProgramPipeline(0);
+            glDeleteProgramPipelines(1, &pipeline);
+        }
         glFinish();
     }
     std::lock_guard<std::mutex> lock(mutex_);

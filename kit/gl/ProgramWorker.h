@@ -9,12 +9,18 @@
 // for the texture formats it is drawn with; that code is kept in the
 // driver's shader cache. The worker's draw pays for it, so the window's
 // first draw with the same textures finds it ready instead of stalling a
-// frame.
+// frame. The fragment stage's code is found there again; the vertex stage's
+// is made afresh in each context, which is why a job may name a separate
+// vertex program that the window already draws with.
 //
 // What crosses between the two contexts:
 // - Programs, made here and handed over: the window's context never uses a
 //   program before the worker has handed it over, and the worker never
 //   touches one afterwards.
+// - A job's separate vertex program, made by the window and drawn with by
+//   both: the worker binds it in a pipeline of its own and sets none of its
+//   uniforms, which the window keeps setting meanwhile; a value read here
+//   half changed only changes the unseen picture below.
 // - The window's live textures, read here: a job names textures the window
 //   still renders into, resizes and deletes while the worker draws with
 //   them. The worker only ever reads them, for a draw whose picture nobody
@@ -48,6 +54,10 @@ public:
         std::string vertexSource, fragmentSource, label, logModule;
         std::vector<std::pair<std::string, int>> samplers;
         std::vector<std::pair<int, GLuint>> textures;
+        // Nonzero: the fragment source alone is built, as a separate program
+        // drawn in a pipeline after this vertex program, which the worker
+        // only binds (its uniforms belong to the window's thread).
+        GLuint vertexProgram = 0;
     };
     // A job as both threads see it. state: 0 waiting, 1 ready, 2 failed,
     // 3 dropped by its owner (the worker then deletes what it made).

@@ -60,6 +60,11 @@ public:
     // Takes over a program linked in the current context (see
     // kit::gl::ProgramBuild); 0 leaves the shader unloaded.
     void adopt(GLuint program, const std::string& label);
+    // The same for a separate fragment program, drawn in a pipeline after
+    // `vertexProgram` (a separate vertex program that the caller keeps alive
+    // and shares between shaders). Uniforms are set in both programs;
+    // getProgram() names the fragment program.
+    void adoptPipeline(GLuint vertexProgram, GLuint fragmentProgram, const std::string& label);
     bool isLoaded() const { return program_ != 0; }
     // Counts the programs this object has loaded or adopted, so a holder of
     // something derived from one can tell it was replaced.
@@ -95,11 +100,19 @@ private:
     // Runs `set` with the program current; restores the program that was.
     template <typename F>
     void withProgram(std::string_view name, F&& set) const;
+    // Runs `set(program, location)` for each program of a pipeline that has
+    // the uniform.
+    template <typename F>
+    void inPipeline(std::string_view name, F&& set) const;
+    GLint vertexLocation(std::string_view name) const;
 
     GLuint program_ = 0;
+    GLuint vertexProgram_ = 0;  // a pipeline's shared vertex program (not owned)
+    GLuint pipeline_ = 0;
     std::uint64_t context_ = 0;
     std::string name_;
     std::string vertexSource_, fragmentSource_;
     unsigned loads_ = 0;
     mutable std::unordered_map<std::string, GLint, Hash, std::equal_to<>> locations_;
+    mutable std::unordered_map<std::string, GLint, Hash, std::equal_to<>> vertexLocations_;
 };

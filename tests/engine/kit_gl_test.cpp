@@ -324,6 +324,79 @@ TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
     EXPECT_FALSE(worker.running());
 }
 
+// A separate vertex program shared by two fragment programs the worker
+// builds: each draws in a pipeline after it, the kit's matrix and each
+// uniform reach whichever of the two programs reads it.
+TEST_F(KitGl, FragmentProgramsFromTheWorkerDrawInPipelinesAfterOneSharedVertexProgram) {
+    if (!kit::gl::separatePrograms()) GTEST_SKIP() << "the driver cannot combine separate programs";
+    const char* vertexSource = R"(#version 150
+in vec4 position;
+in vec2 texcoord;
+uniform mat4 modelViewProjectionMatrix;
+uniform float lift;
+out vec2 uv;
+flat out float shade;
+void main() {
+    uv = texcoord;
+    shade = lift;
+    gl_Position = modelViewProjectionMatrix * position;
+}
+)";
+    const char* fragmentSource = R"(#version 150
+uniform sampler2D tex0;
+uniform vec3 tint;
+in vec2 uv;
+flat in float shade;
+out vec4 outputColor;
+void main() { outputColor = vec4(texture(tex0, uv).rgb * tint + vec3(shade, 0.0, 0.0), 1.0); }
+)";
+    const GLuint vertexProgram = kit::gl::buildProgram(vertexSource, "", "pipeline vertex", "test", true);
+    ASSERT_NE(vertexProgram, 0u);
+    kit::gl::ProgramWorker worker;
+    ASSERT_TRUE(worker.start());
+    const std::vector<unsigned char> white(4 * 4 * 4, 255);
+    ofTexture geometry;
+    geometry.loadData(white.data(), 4, 4, GL_RGBA);
+    ofShader shaders[2];
+    for (ofShader& shader : shaders) {
+        kit::gl::ProgramBuild build;
+        build.start(worker, {"", fragmentSource, "pipeline probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}},
+                             vertexProgram});
+        const auto start = std::chrono::steady_clock::now();
+        while (build.poll() == kit::gl::ProgramBuild::State::Building &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(build.state(), kit::gl::ProgramBuild::State::Ready);
+        shader.adoptPipeline(vertexProgram, build.take(), "pipeline probe");
+        ASSERT_TRUE(shader.isLoaded());
+    }
+    EXPECT_NE(shaders[0].getProgram(), shaders[1].getProgram());
+    const float tints[2][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+    for (int i = 0; i < 2; ++i) {
+        ofFbo fbo;
+        fbo.allocate(4, 4);
+        fbo.begin();
+        ofClear(0, 0, 0, 255);
+        shaders[i].begin();
+        EXPECT_EQ(kit::gl::activeVertexProgram(), vertexProgram);
+        EXPECT_EQ(kit::gl::activeProgram(), shaders[i].getProgram());
+        shaders[i].setUniform3f("tint", tints[i][0], tints[i][1], tints[i][2]);
+        shaders[i].setUniform1f("lift", 1.0f);
+        geometry.draw(0, 0);
+        shaders[i].end();
+        fbo.end();
+        const auto p = pixelAt(readBack(fbo), 4, 1, 1);
+        EXPECT_EQ(p.r, 255) << "the vertex program's uniform";
+        EXPECT_EQ(p.g, i == 1 ? 255 : 0) << "the fragment program's uniform";
+        EXPECT_EQ(p.b, i == 0 ? 255 : 0) << "the fragment program's uniform";
+    }
+    EXPECT_EQ(kit::gl::activeProgram(), 0u);
+    shaders[0].unload();
+    shaders[1].unload();
+    glDeleteProgram(vertexProgram);
+    worker.stop();
+}
+
 TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {
     REQUIRE_GL();
     ofGLFWWindowSettings s;

@@ -11,13 +11,16 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "app/GroupTable.h"
 #include "engine/variants/StageTable.h"
 #include "kit/core/log.h"
+#include "kit/gl/GlContext.h"
 #include "storage/PresetDocument.h"
 
 namespace {
@@ -140,27 +143,37 @@ void main() {
 }
 )";
 
-class VariantSwitch : public enginetest::EngineFixture {};
+class VariantSwitch : public enginetest::EngineFixture {
+protected:
+    // The switch probe as shader 1 with the feedback mixed in, and frames
+    // until the variants with and without channel 2 are both built; their
+    // keys.
+    std::pair<StageMask, StageMask> buildWithAndWithoutChannel2(const char* probe) {
+        EXPECT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, probe, "switch probe"));
+        gui->fb1MixAndKey.values[0] = 0.5f;
+        gui->ch2MixAndKey.values[0] = 0.5f;
+        app->updateVariantKeys();
+        const StageMask withCh2 = app->variantKeys[0];
+        gui->ch2MixAndKey.values[0] = 0.0f;
+        app->updateVariantKeys();
+        const StageMask withoutCh2 = app->variantKeys[0];
+        int n = 0;
+        EXPECT_TRUE(framesUntil([&] {
+            gui->ch2MixAndKey.values[0] = (++n / 3) % 2 ? 0.5f : 0.0f;
+            return app->pass1Program.hasVariant(withCh2) && app->pass1Program.hasVariant(withoutCh2);
+        }));
+        return {withCh2, withoutCh2};
+    }
+};
 
 // Channel 2 mixed in and out every third frame while the feedback amount
 // changes every frame: each draw shows the amount of the frame before,
 // whichever program drew it, and the programs really alternate.
 TEST_F(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
-    ASSERT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, kSwitchProbe, "switch probe"));
     kit::ConsoleCapture console;
     // Both keys' variants built first (the feedback is mixed in throughout).
-    gui->fb1MixAndKey.values[0] = 0.5f;
-    gui->ch2MixAndKey.values[0] = 0.5f;
-    app->updateVariantKeys();
-    const StageMask withCh2 = app->variantKeys[0];
-    gui->ch2MixAndKey.values[0] = 0.0f;
-    app->updateVariantKeys();
-    const StageMask withoutCh2 = app->variantKeys[0];
-    int n = 0;
-    ASSERT_TRUE(framesUntil([&] {
-        gui->ch2MixAndKey.values[0] = (++n / 3) % 2 ? 0.5f : 0.0f;
-        return app->pass1Program.hasVariant(withCh2) && app->pass1Program.hasVariant(withoutCh2);
-    }));
+    buildWithAndWithoutChannel2(kSwitchProbe);
+    ASSERT_FALSE(HasFailure());
     std::vector<float> amounts;
     std::vector<Rgba> drawn;
     for (int i = 0; i < 24; ++i) {
@@ -182,6 +195,29 @@ TEST_F(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
     }
     EXPECT_GE(switches, 6);
     EXPECT_EQ(console.text(), "");
+}
+
+// Every variant of a pass draws after one vertex program, built once from
+// the full program's: the software renderer compiles a program's vertex
+// stage again in each context, so a vertex program of its own would cost
+// the window that compile on the first frame of every new variant.
+TEST_F(VariantSwitch, EveryVariantOfAPassDrawsAfterTheSameVertexProgram) {
+    if (!kit::gl::separatePrograms()) GTEST_SKIP() << "the driver cannot combine separate programs";
+    const auto [withCh2, withoutCh2] = buildWithAndWithoutChannel2(kSwitchProbe);
+    ASSERT_FALSE(HasFailure());
+    std::set<GLuint> vertexPrograms;
+    std::set<GLuint> fragmentPrograms;
+    for (int i = 0; i < 6; ++i) {
+        app->pass1Program.begin(i % 2 ? withCh2 : withoutCh2);  // draws with the key before
+        if (app->pass1Program.boundKey() != fullKey(0)) {
+            vertexPrograms.insert(kit::gl::activeVertexProgram());
+            fragmentPrograms.insert(kit::gl::activeProgram());
+        }
+        app->pass1Program.end();
+    }
+    EXPECT_EQ(fragmentPrograms.size(), 2u) << "both variants drew";
+    EXPECT_EQ(vertexPrograms.size(), 1u);
+    EXPECT_EQ(fragmentPrograms.count(*vertexPrograms.begin()), 0u) << "in a pipeline of two programs";
 }
 
 // A guard that breaks only the variants: the full program keeps drawing and
