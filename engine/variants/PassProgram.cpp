@@ -17,9 +17,9 @@ PassProgram::PassProgram(int pass, ofShader& full, const char* label, kit::gl::P
     uniforms_.reserve(256);
 }
 
+// The variants' pipelines may outlive it by a moment: GL keeps a program
+// that a pipeline still holds until the pipeline lets it go.
 PassProgram::~PassProgram() {
-    build_.cancel();
-    for (Variant& v : variants_) v.shader.unload();
     kit::gl::release(kit::gl::ObjectKind::Program, vertexProgram_, vertexContext_);
 }
 
