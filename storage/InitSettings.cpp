@@ -1,8 +1,6 @@
 // Start-up settings files under "initFiles": the listing, the writer with the
 // default mark, the loader and the choice of the file applied at launch.
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/GuiApp.h"
@@ -27,17 +25,22 @@ bool isMarked(const nlohmann::json& document) {
     return mark != nullptr && mark->is_boolean() && mark->get<bool>();
 }
 
+enum class Backup { Taken, NothingToBackUp, Failed };
+
 // Copies a settings file to its backup without a console line of its own:
-// the caller says in one line why the save did not happen.
-bool backUp(const std::string& source, const std::string& backup, std::string& error) {
-    std::ifstream in(ofToDataPath(source), std::ios::binary);
+// the caller says in one line why the save did not happen. The file may have
+// changed since it was listed (grown past the read limit, or been swapped
+// for a FIFO), so it is read like every other data file.
+Backup backUp(const std::string& source, const std::string& backup, std::string& error) {
     std::string contents;
-    if (in.is_open()) contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        error = "cannot read " + source;
-        return false;
+    switch (kit::readFileBounded(ofToDataPath(source), contents, error)) {
+        case kit::FileReadStatus::Ok: break;
+        case kit::FileReadStatus::Missing: return Backup::NothingToBackUp;
+        case kit::FileReadStatus::NotAFile:
+        case kit::FileReadStatus::TooLarge:
+        case kit::FileReadStatus::Failed: return Backup::Failed;
     }
-    return kit::writeFileAtomically(ofToDataPath(backup), contents, error);
+    return kit::writeFileAtomically(ofToDataPath(backup), contents, error) ? Backup::Taken : Backup::Failed;
 }
 
 // The entry the next launch applies: the first listed file that carries the
@@ -163,17 +166,23 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
     // user may not write is refused before anything is written or backed up.
     if (renameConfirmed && targetName != oldName && kit::refusesToReplaceProtected(oldPath))
         return DialogSave::NotSaved;
-    if (!ofFile(oldPath).isFile()) {
-        // Nothing to back up (a placeholder entry): the kit reports the
-        // missing source and the save goes on.
-        ofFile::copyFromTo(oldPath, backupPath, true, true);
-    } else if (std::string error; !backUp(oldPath, backupPath, error)) {
-        kit::consoleLine("start-up settings not saved, nothing changed: the backup of " + oldPath + " to " +
-                         backupPath + " failed (" + error + ")");
-        return DialogSave::NotBackedUp;
+    std::string error;
+    switch (backUp(oldPath, backupPath, error)) {
+        case Backup::Taken: break;
+        case Backup::NothingToBackUp:
+            // A placeholder entry: the kit reports the missing source and the save goes on.
+            ofFile::copyFromTo(oldPath, backupPath, true, true);
+            break;
+        case Backup::Failed:
+            kit::consoleLine("start-up settings not saved, nothing changed: the backup of " + oldPath + " to " +
+                             backupPath + " failed (" + error + ")");
+            return DialogSave::NotBackedUp;
     }
     const bool saved = gui.saveInitSettings(targetName, loadOnDefault);
-    if (saved && renameConfirmed && targetName != oldName) ofFile::removeFile(oldPath);
+    // The new name may lead to the chosen file itself (a link either way):
+    // it then holds what was just saved and stays.
+    if (saved && renameConfirmed && targetName != oldName && !kit::isSameFile(oldPath, initPath(targetName)))
+        ofFile::removeFile(oldPath);
     gui.indexInitFiles();
     // Whatever the save did to the marks (an unticked save of the default
     // file, a rename, a file beyond the eighth), the panel names the file the

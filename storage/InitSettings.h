@@ -22,9 +22,11 @@ enum class DialogSave {
 // The save dialog's confirmation (GuiApp::saveInitSettingsFromDialog, which
 // reports only whether it saved): the chosen file backed up, the settings
 // saved, with a confirmed rename the chosen file removed once the new one is
-// written, then the list indexed again. A chosen file that exists but cannot
-// be backed up, or that a rename would remove while the user may not write
-// it, stops it before anything changes, with one console line.
+// written (unless the new name leads to that same file), then the list
+// indexed again. A chosen file that is there but cannot be backed up (no
+// regular file, beyond the read limit, unreadable), or that a rename would
+// remove while the user may not write it, stops it before anything changes,
+// with one console line.
 DialogSave saveInitSettingsFromDialog(GuiApp& gui, const std::string& oldName, const std::string& targetName,
                                       bool loadOnDefault, bool renameConfirmed);
 

@@ -250,8 +250,10 @@ void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory
     if (ofSaveJson(savePath, result.document)) {
         kit::consoleLine("saved " + presetName);
         // "deleted " only for a file that is gone: a slot saved under its own
-        // name was replaced in place, and an empty slot had no file.
-        if (replacesOldFile && ofFile::doesFileExist(removalPath) && ofFile::removeFile(removalPath))
+        // name, or under a name that leads to the same file, was replaced in
+        // place, and an empty slot had no file.
+        if (replacesOldFile && !kit::isSameFile(removalPath, savePath) && ofFile::doesFileExist(removalPath) &&
+            ofFile::removeFile(removalPath))
             kit::consoleLine("deleted " + removalPath);
     } else {
         kit::consoleLine("merge presets: the merged preset could not be written to " + savePath + ", " + removalPath +

@@ -22,4 +22,10 @@ bool refusesToReplaceProtected(const std::string& oldPath) {
     return true;
 }
 
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(ofToDataPath(a).c_str(), &first) == 0 && ::stat(ofToDataPath(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace kit

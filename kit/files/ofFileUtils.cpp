@@ -224,8 +224,11 @@ FileReadStatus readFileBounded(const std::string& absolutePath, std::string& con
     // one can block, or act on the device), a large file never read.
     struct stat st {};
     if (::stat(absolutePath.c_str(), &st) != 0) {
-        error = "does not exist";
-        return FileReadStatus::Missing;
+        // Only nothing at the path is missing: a loop of links, a file where
+        // a folder should be or a folder the user may not search says so.
+        const int err = errno;
+        error = err == ENOENT ? "does not exist" : errnoText(err);
+        return err == ENOENT ? FileReadStatus::Missing : FileReadStatus::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         error = std::string("it is ") + kindOf(st.st_mode) + ", not a regular file";
@@ -312,8 +315,13 @@ std::string ofFile::getBaseName() const { return std::string(kit::baseNameOf(get
 std::string ofFile::getExtension() const { return std::string(kit::extensionOf(getFileName())); }
 
 bool ofFile::copyTo(const std::string& destination, bool relativeToData, bool overwrite) const {
-    if (!isFile()) {
-        kit::log(OF_LOG_ERROR, "ofFile", "copyTo(): source file \"" + path_ + "\" does not exist");
+    std::string contents;
+    std::string error;
+    const kit::FileReadStatus read = kit::readFileBounded(absolute_, contents, error);
+    if (read != kit::FileReadStatus::Ok) {
+        kit::log(OF_LOG_ERROR, "ofFile",
+                 "copyTo(): source file \"" + path_ + "\" " +
+                     (read == kit::FileReadStatus::Missing ? error : "cannot be read: " + error));
         return false;
     }
     std::string target = resolve(destination, relativeToData);
@@ -322,9 +330,6 @@ bool ofFile::copyTo(const std::string& destination, bool relativeToData, bool ov
         kit::log(OF_LOG_ERROR, "ofFile", "copyTo(): destination \"" + destination + "\" exists");
         return false;
     }
-    std::string contents;
-    if (!readAll(absolute_, contents, false)) return false;
-    std::string error;
     if (!kit::writeFileAtomically(target, contents, error)) {
         kit::log(OF_LOG_ERROR, "ofFile", "copyTo(): " + error);
         return false;

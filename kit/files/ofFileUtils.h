@@ -29,6 +29,7 @@ public:
     // Copies this file to `destination`, creating missing parent folders and
     // writing through a temporary file, so a failed copy leaves an existing
     // destination untouched. Without `overwrite` an existing destination is a failure.
+    // The source is read through kit::readFileBounded, like every other read.
     bool copyTo(const std::string& destination, bool relativeToData = true, bool overwrite = false) const;
 
     static bool doesFileExist(const std::string& path, bool relativeToData = true);
@@ -95,8 +96,11 @@ enum class FileReadStatus { Ok, Missing, NotAFile, TooLarge, Failed };
 // else (a folder, device, FIFO or socket) is never opened; a file larger than
 // `maxBytes` is refused from its size alone, and one that grows past it while
 // being read is refused at that point, so no more than `maxBytes` + one
-// buffer is ever held. Missing: nothing at the path (or a dangling link).
-// Logs nothing: `error` says what was wrong when the status is not Ok.
+// buffer is ever held. Missing: nothing at the path (or a dangling link),
+// with `error` "does not exist"; a path that cannot be inspected for another
+// cause (a loop of links, a file where a folder should be, a folder the user
+// may not search) fails with that cause. Logs nothing: `error` says what was
+// wrong when the status is not Ok.
 FileReadStatus readFileBounded(const std::string& absolutePath, std::string& contents, std::string& error,
                                std::size_t maxBytes = kMaxReadFileBytes);
 

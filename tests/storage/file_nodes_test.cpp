@@ -100,46 +100,4 @@ INSTANTIATE_TEST_SUITE_P(Nodes, SavingOverANode,
                                            Node::LinkToDevice),
                          filenodes::nodeTestName);
 
-// A settings file padded past the limit with NUL bytes (which a reader
-// ignores after the first value) is refused whole; at the limit it loads.
-TEST(StartUpSettingsSize, AFileAbove16MBIsRefusedWithOneLine) {
-    testsupport::TempDataRoot root;
-    const std::string text = "{\"input2 device id\":4,\"load on default\":true}";
-    filenodes::makeSparse(root.path() / "initFiles/exact.json", text, filenodes::kLimit);
-    filenodes::makeSparse(root.path() / "initFiles/over.json", text, filenodes::kLimit + 1);
-    GuiApp gui;
-    kit::ConsoleCapture console;
-    EXPECT_FALSE(gui.loadInitSettings("over"));
-    ASSERT_EQ(console.lines().size(), 1u) << console.text();
-    EXPECT_TRUE(console.contains("initFiles/over.json cannot be read, nothing loaded from it: it is 16777217 bytes"))
-        << console.text();
-    EXPECT_EQ(gui.input2DeviceId, 0);
-    EXPECT_TRUE(gui.loadInitSettings("exact"));
-    EXPECT_EQ(gui.input2DeviceId, 4);
-}
-
-TEST(StartUpSettingsSize, AHugeSparseFileIsNeverTakenIntoMemory) {
-    testsupport::TempDataRoot root;
-    filenodes::makeSparse(root.path() / "initFiles/a.json", "{\"input2 device id\":4,\"load on default\":true}",
-                             filenodes::kHuge);
-    root.write("initFiles/b.json", "{\"input2 device id\":5,\"load on default\":true}");
-    fs::create_directories(root.path() / "presets/d");
-    const std::string verdict = filenodes::inCappedChild([&]() -> std::string {
-        GuiApp gui;
-        kit::ConsoleCapture console;
-        gui.indexInitFiles();
-        // The list names files without reading them, and skips this one.
-        if (gui.initSettingNames[0] != "b") return "the huge file was listed: " + gui.initSettingNames[0];
-        if (!console.contains("initFiles/a.json is not listed: it is " + std::to_string(filenodes::kHuge) + " bytes"))
-            return "no line for the skipped file: " + console.text();
-        if (gui.loadInitSettings("a")) return "the huge file was loaded";
-        // At launch the huge file is passed over and the next marked one applies.
-        gui.loadDefaultInitSettings();
-        if (gui.input2DeviceId != 5) return "the next marked file was not applied: " + console.text();
-        if (!console.contains("initFiles/a.json cannot be read")) return "no line for the huge file: " + console.text();
-        return std::string();
-    });
-    EXPECT_EQ(verdict, "");
-}
-
 }  // namespace

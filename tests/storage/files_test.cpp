@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "kit/core/datapath.h"
 #include "kit/core/log.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
+#include "storage/PresetDocument.h"
 #include "FileNodes.h"
 #include "support/TestSupport.h"
 #include "support/Unprivileged.h"
@@ -191,27 +197,83 @@ INSTANTIATE_TEST_SUITE_P(Nodes, CopyOntoANode,
                                            filenodes::Node::Socket, filenodes::Node::Device),
                          filenodes::nodeTestName);
 
-TEST(Files, CopyReadsOnlyAFileWithinTheLimit) {
+// Its size limit is kept with every other reader's (read_limit_test.cpp).
+TEST(Files, CopyReadsOnlyAFile) {
     testsupport::TempDataRoot root;
     filenodes::makeFifo(root.path() / "fifo.json");
-    filenodes::makeSparse(root.path() / "huge.json", "{}", filenodes::kHuge);
-    filenodes::makeSparse(root.path() / "exact.json", "{}", filenodes::kLimit);
-    const std::string verdict = filenodes::inCappedChild([]() -> std::string {
-        for (const char* source : {"fifo.json", "huge.json"}) {
-            kit::ConsoleCapture console;
-            if (ofFile::copyFromTo(source, std::string("copy_") + source, true, true))
-                return std::string(source) + " was copied";
-            if (console.lines().size() != 1u) return "not one line: " + console.text();
-        }
-        if (!ofFile::copyFromTo("exact.json", "copy_exact.json", true, true)) return "exact.json was not copied";
-        return std::string();
-    });
-    EXPECT_EQ(verdict, "");
+    kit::ConsoleCapture console;
+    EXPECT_FALSE(ofFile::copyFromTo("fifo.json", "copy_fifo.json", true, true));
+    EXPECT_EQ(console.lines().size(), 1u) << console.text();
     EXPECT_FALSE(fs::exists(root.path() / "copy_fifo.json"));
-    EXPECT_FALSE(fs::exists(root.path() / "copy_huge.json"));
-    std::error_code ec;
-    EXPECT_EQ(fs::file_size(root.path() / "copy_exact.json", ec), filenodes::kLimit) << ec.message();
 }
+
+// A path that cannot be inspected is reported for what went wrong: only
+// nothing at all there "does not exist". Each case is seen by the bounded
+// reader, the JSON loader's line and the copy's line.
+struct StatFailure {
+    const char* what;
+    int error;         // what stat says; ENOENT is the only "does not exist"
+    const char* path;  // relative to the data root
+    bool asUser;       // the superuser may search any folder
+    void (*prepare)(const fs::path& root);
+};
+
+void PrintTo(const StatFailure& c, std::ostream* os) { *os << c.what; }
+
+class StatFailures : public ::testing::TestWithParam<StatFailure> {};
+
+TEST_P(StatFailures, NameTheirCause) {
+    const StatFailure& c = GetParam();
+    testsupport::TempDataRoot root;
+    c.prepare(root.path());
+    const std::string path = c.path;
+    const bool missing = c.error == ENOENT;
+    const std::string cause = missing ? "does not exist" : std::strerror(c.error);
+    const auto check = [&] {
+        std::string contents, error;
+        EXPECT_EQ(kit::readFileBounded(ofToDataPath(path), contents, error),
+                  missing ? kit::FileReadStatus::Missing : kit::FileReadStatus::Failed);
+        EXPECT_EQ(error, cause);
+
+        kit::ConsoleCapture console;
+        EXPECT_TRUE(storage::documentOrReport(path, kit::readJsonFile(path)).is_null());
+        const std::string loaderLine =
+            missing ? path + "doesn't seem to exist" : path + " cannot be read, nothing loaded from it: " + cause;
+        EXPECT_EQ(console.lines(), std::vector<std::string>{loaderLine});
+        console.clear();
+        EXPECT_FALSE(ofFile::copyFromTo(path, "copy.json", true, true));
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"[error] ofFile: copyTo(): source file \"" + path + "\" " +
+                                                            (missing ? cause : "cannot be read: " + cause)});
+        EXPECT_FALSE(fs::exists(root.path() / "copy.json"));
+    };
+    if (c.asUser)
+        testsupport::runUnprivileged(check, {root.path()});
+    else
+        check();
+    std::error_code ec;
+    fs::permissions(root.path() / "locked", fs::perms::owner_all, ec);  // so it can be cleaned up
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StatFailures,
+    ::testing::Values(
+        StatFailure{"nothing_there", ENOENT, "none.json", false, [](const fs::path&) {}},
+        StatFailure{"a_link_to_nothing", ENOENT, "dangling.json", false,
+                    [](const fs::path& r) { fs::create_symlink("none.json", r / "dangling.json"); }},
+        StatFailure{"a_loop_of_links", ELOOP, "loop1.json", false,
+                    [](const fs::path& r) {
+                        fs::create_symlink("loop2.json", r / "loop1.json");
+                        fs::create_symlink("loop1.json", r / "loop2.json");
+                    }},
+        StatFailure{"a_file_where_a_folder_should_be", ENOTDIR, "plain/a.json", false,
+                    [](const fs::path& r) { std::ofstream(r / "plain") << "a file"; }},
+        StatFailure{"a_folder_the_user_may_not_search", EACCES, "locked/a.json", true,
+                    [](const fs::path& r) {
+                        fs::create_directories(r / "locked");
+                        std::ofstream(r / "locked/a.json") << "{}";
+                        fs::permissions(r / "locked", fs::perms::owner_read | fs::perms::owner_write);
+                    }}),
+    [](const ::testing::TestParamInfo<StatFailure>& info) { return std::string(info.param.what); });
 
 // Under an extension, a listing offers only what can be read and written as
 // a file: not a folder, FIFO, socket or device, at the entry or at the end of

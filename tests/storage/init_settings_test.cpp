@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
+#include "FileNodes.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
 #include "support/TestSupport.h"
@@ -342,27 +347,62 @@ TEST(InitFiles, ANameIsUsableOnlyWhenItsBackupNameFits) {
     }
 }
 
+// What sits at `p`, to tell that nothing changed: a small file's contents,
+// else its type and size (a FIFO is never opened, a large file never read).
+std::string stateOf(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return "nothing";
+    if (S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return "type " + std::to_string(st.st_mode & S_IFMT) + ", " + std::to_string(st.st_size) + " bytes";
+}
+
 // A chosen file that cannot be backed up is never overwritten or renamed:
-// the save stops before anything changes, with one line.
+// the save stops before anything changes, with one line that says why.
 TEST(InitFiles, ADialogSaveWhoseBackupFailsChangesNothing) {
     const struct {
         const char* what;
         bool asUser;  // the case needs permissions to apply
         void (*prepare)(const testsupport::TempDataRoot&);
+        const char* cause;  // in the line's parentheses
     } cases[] = {
         {"the backup folder is a file", false,
-         [](const testsupport::TempDataRoot& r) { r.write("initFiles/backup", "a file"); }},
+         [](const testsupport::TempDataRoot& r) { r.write("initFiles/backup", "a file"); }, ""},
         {"the backup folder may not be written", true,
          [](const testsupport::TempDataRoot& r) {
              fs::create_directories(r.path() / "initFiles/backup");
              r.write("initFiles/backup/livebackup.json", "older backup");
              fs::permissions(r.path() / "initFiles/backup", fs::perms::owner_read | fs::perms::owner_exec);
-         }},
+         },
+         ""},
         {"the old backup may not be written", true,
          [](const testsupport::TempDataRoot& r) {
              r.write("initFiles/backup/livebackup.json", "older backup");
              fs::permissions(r.path() / "initFiles/backup/livebackup.json", fs::perms::owner_read);
-         }},
+         },
+         ""},
+        // Listed while small, it grew past the read limit before the save.
+        {"the chosen file grew past the read limit", false,
+         [](const testsupport::TempDataRoot& r) {
+             filenodes::makeSparse(r.path() / "initFiles/live.json", settings("true", 9), filenodes::kLimit + 1);
+         },
+         "(it is 16777217 bytes, more than the 16777216 bytes a file read whole may hold)"},
+        // Opening it to read would wait for a writer that never comes.
+        {"a FIFO took the chosen file's place", false,
+         [](const testsupport::TempDataRoot& r) {
+             fs::remove(r.path() / "initFiles/live.json");
+             filenodes::makeFifo(r.path() / "initFiles/live.json");
+         },
+         "(it is a FIFO, not a regular file)"},
+        {"the chosen file is a loop of links", false,
+         [](const testsupport::TempDataRoot& r) {
+             fs::remove(r.path() / "initFiles/live.json");
+             fs::create_symlink("loop.json", r.path() / "initFiles/live.json");
+             fs::create_symlink("live.json", r.path() / "initFiles/loop.json");
+         },
+         "Too many levels of symbolic links)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,6 +410,11 @@ TEST(InitFiles, ADialogSaveWhoseBackupFailsChangesNothing) {
         root.write("initFiles/live.json", settings("true", 9));
         root.write("initFiles/other.json", settings("false", 4));
         c.prepare(root);
+        const fs::path watched[] = {root.path() / "initFiles/live.json", root.path() / "initFiles/other.json",
+                                    root.path() / "initFiles/backup/livebackup.json",
+                                    root.path() / "initFiles/stage.json"};
+        std::vector<std::string> before;
+        for (const fs::path& p : watched) before.push_back(stateOf(p));
         const auto check = [&] {
             GuiApp gui;
             kit::ConsoleCapture console;
@@ -385,9 +430,9 @@ TEST(InitFiles, ADialogSaveWhoseBackupFailsChangesNothing) {
                                                    0),
                           0u)
                     << console.lines()[0];
-                EXPECT_EQ(root.read("initFiles/live.json"), settings("true", 9));
-                EXPECT_EQ(root.read("initFiles/other.json"), settings("false", 4));
-                EXPECT_FALSE(fs::exists(root.path() / "initFiles/stage.json"));
+                EXPECT_NE(console.lines()[0].find(c.cause), std::string::npos) << console.lines()[0];
+                for (std::size_t i = 0; i < std::size(watched); ++i)
+                    EXPECT_EQ(stateOf(watched[i]), before[i]) << watched[i];
                 EXPECT_EQ(gui.defaultInitName, "live");
             }
         };

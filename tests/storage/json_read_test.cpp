@@ -104,24 +104,6 @@ TEST(JsonFile, MissingUnreadableAndGood) {
     EXPECT_EQ(r.document, nlohmann::json::array({1, 2}));
 }
 
-// Both readers of preset and settings files keep to one limit: a file of 16 MB
-// is read, one byte more is refused unread, with the reason.
-TEST(JsonFile, AFileAbove16MBIsRefusedUnread) {
-    testsupport::TempDataRoot root;
-    const std::string text = "{\"slot\":5,\"NAME\":\"big\"}";
-    filenodes::makeSparse(root.path() / "exact.json", text, filenodes::kLimit);
-    filenodes::makeSparse(root.path() / "over.json", text, filenodes::kLimit + 1);
-    EXPECT_EQ(kit::kMaxReadFileBytes, filenodes::kLimit);
-    const nlohmann::json expected = {{"slot", 5}, {"NAME", "big"}};
-    EXPECT_EQ(kit::readJsonFile("exact.json").document, expected);
-    EXPECT_EQ(kit::readJsonTopMembers("exact.json", {"NAME", "slot"}).document, expected);
-    for (const auto& over : {kit::readJsonFile("over.json"), kit::readJsonTopMembers("over.json", {"NAME", "slot"})}) {
-        EXPECT_EQ(over.status, kit::JsonReadStatus::Unreadable);
-        EXPECT_TRUE(over.document.is_null());
-        EXPECT_EQ(over.error, "it is 16777217 bytes, more than the 16777216 bytes a file read whole may hold");
-    }
-}
-
 // A file whose size says nothing of what a read gives: the system's page map
 // is a regular file of size 0 that reads as hundreds of gigabytes. The read
 // stops at the limit, so memory never holds more than that.

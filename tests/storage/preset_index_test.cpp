@@ -5,7 +5,6 @@
 
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
-#include "FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -150,38 +149,6 @@ TEST(PresetNames, OnlyTheFirst128FilesAreIndexed) {
     EXPECT_TRUE(console.contains("[notice] presets/d/zz.json"));
     EXPECT_EQ(gui.presetNamesBySlot[99], "n99");
     EXPECT_EQ(gui.presetNamesBySlot[98], "n98");
-}
-
-// Files padded with NUL bytes (ignored after the first value): at 16 MB a file
-// is indexed; one byte more, or a sparse 40 GB, and it is skipped unread with
-// one line, while the files around it are indexed as ever.
-TEST(PresetNames, FilesAbove16MBAreSkippedUnread) {
-    testsupport::TempDataRoot root;
-    const fs::path d = root.path() / "presets/d";
-    filenodes::makeSparse(d / "a.json", preset("1", "\"exact\""), filenodes::kLimit);
-    filenodes::makeSparse(d / "b.json", preset("2", "\"over\""), filenodes::kLimit + 1);
-    filenodes::makeSparse(d / "c.json", preset("3", "\"huge\""), filenodes::kHuge);
-    root.write("presets/d/e.json", preset("4", "\"small\""));
-    const std::string verdict = filenodes::inCappedChild([&]() -> std::string {
-        GuiApp gui;
-        kit::ConsoleCapture console;
-        gui.indexPresetNames(std::string("d"));
-        const std::array<std::string, 4> expected{"exact", "no preset found", "no preset found", "small"};
-        for (std::size_t slot = 1; slot <= 4; ++slot)
-            if (gui.presetNamesBySlot[slot] != expected[slot - 1])
-                return "slot " + std::to_string(slot) + " reads " + gui.presetNamesBySlot[slot];
-        // Four notice lines, and one line for each file passed over.
-        const std::vector<std::string> skipped = {
-            "presets/d/b.json cannot be read, nothing loaded from it: it is 16777217 bytes, more than the "
-            "16777216 bytes a file read whole may hold",
-            "presets/d/c.json cannot be read, nothing loaded from it: it is 42949672960 bytes, more than the "
-            "16777216 bytes a file read whole may hold"};
-        if (console.lines().size() != 6u) return "not six lines: " + console.text();
-        for (const std::string& line : skipped)
-            if (!console.contains(line)) return "no line \"" + line + "\" in: " + console.text();
-        return std::string();
-    });
-    EXPECT_EQ(verdict, "");
 }
 
 TEST(PresetNames, RefreshingARowAndOutOfRangeRows) {

@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "FileNodes.h"
 #include "StorageTestSupport.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
@@ -93,55 +92,6 @@ TEST(PresetLoader, MalformedOrForeignDocumentsChangeNothing) {
         EXPECT_EQ(storagetest::storedValues(w.gui), before) << text;
         EXPECT_EQ(console.lines().size(), 2u) << console.text();
     }
-}
-
-// A saved preset padded with NUL bytes (ignored after the first value) to a
-// size: at 16 MB it loads, one byte more and it is refused with one line.
-TEST(PresetLoader, AFileAbove16MBIsRefusedWithOneLine) {
-    struct Case {
-        std::uintmax_t size;
-        bool loads;
-    };
-    for (Case c : {Case{filenodes::kLimit, true}, Case{filenodes::kLimit + 1, false}}) {
-        LoaderWorld w;
-        storagetest::fillDistinct(w.gui, 5);
-        const auto saved = storagetest::storedValues(w.gui);
-        const std::string path = w.saveP();
-        filenodes::makeSparse(w.root.path() / path, w.root.read(path), c.size);
-        storagetest::disturbStored(w.gui);
-        const auto disturbed = storagetest::storedValues(w.gui);
-        kit::ConsoleCapture console;
-        EXPECT_EQ(w.gui.loadPresetSlot(0, 0), c.loads) << c.size;
-        if (c.loads) {
-            EXPECT_EQ(storagetest::storedValues(w.gui), saved);
-            EXPECT_EQ(console.lines().size(), 1u) << console.text();
-        } else {
-            EXPECT_EQ(storagetest::storedValues(w.gui), disturbed);
-            ASSERT_EQ(console.lines().size(), 2u) << console.text();
-            EXPECT_EQ(console.lines()[1], path + " cannot be read, nothing loaded from it: it is 16777217 bytes, "
-                                                 "more than the 16777216 bytes a file read whole may hold");
-            console.clear();
-            EXPECT_TRUE(w.gui.loadPresetJson(0, 0).is_null());
-            EXPECT_EQ(console.lines().size(), 1u) << console.text();
-        }
-    }
-}
-
-TEST(PresetLoader, AHugeSparseFileIsNeverTakenIntoMemory) {
-    LoaderWorld w;
-    storagetest::fillDistinct(w.gui, 6);
-    const std::string path = w.saveP();
-    filenodes::makeSparse(w.root.path() / path, w.root.read(path), filenodes::kHuge);
-    storagetest::disturbStored(w.gui);
-    const auto disturbed = storagetest::storedValues(w.gui);
-    const std::string verdict = filenodes::inCappedChild([&]() -> std::string {
-        kit::ConsoleCapture console;
-        if (w.gui.loadPresetSlot(0, 0)) return "the huge file was loaded";
-        if (storagetest::storedValues(w.gui) != disturbed) return "the control state changed";
-        if (console.lines().size() != 2u) return "not one refusal line: " + console.text();
-        return std::string();
-    });
-    EXPECT_EQ(verdict, "");
 }
 
 TEST(PresetLoader, ConvertsAndSkipsValuesByTheTypedRules) {
