@@ -2,6 +2,7 @@
 
 #include "kit/gl/Program.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,7 @@ struct ContextResources {
 };
 
 std::mutex g_mutex;  // guards g_contexts' map shape (objects may die on any thread at exit)
+std::atomic<bool> g_separateProgramsAllowed{true};  // tests only
 std::unordered_map<std::uint64_t, ContextResources> g_contexts;
 
 const char* const kTextureVert = R"(#version 150
@@ -134,8 +136,10 @@ GLuint activeVertexProgram() {
 }
 
 bool separatePrograms() {
-    return GLEW_ARB_separate_shader_objects != 0;
+    return GLEW_ARB_separate_shader_objects != 0 && g_separateProgramsAllowed.load(std::memory_order_relaxed);
 }
+
+void setSeparateProgramsAllowed(bool allowed) { g_separateProgramsAllowed.store(allowed, std::memory_order_relaxed); }
 
 const char* textureVertexSource() { return kTextureVert; }
 

@@ -38,8 +38,17 @@ GLuint activeProgram();
 GLuint activeVertexProgram();
 
 // Whether the driver links programs of one stage to be combined in a
-// pipeline (GL_ARB_separate_shader_objects, with its glProgramUniform calls).
+// pipeline (GL_ARB_separate_shader_objects, with its glProgramUniform calls),
+// and tests allow it.
 bool separatePrograms();
+
+// Tests only: false makes separatePrograms() answer no whatever the driver
+// says, so that this driver too draws with the whole programs that drivers
+// without separate shader objects need; true (the start) gives back the
+// driver's answer. Set it before any program is built that should follow it (a pass
+// asks when its full program has loaded, at its first draw) and set it back
+// once those programs are gone.
+void setSeparateProgramsAllowed(bool allowed);
 
 // The vertex program of the kit's texture draws (position and texcoord in,
 // uv out): a program drawn through drawTexturedQuad can take it as it is.

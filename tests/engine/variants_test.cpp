@@ -2,7 +2,9 @@
 // pixels as the full program in every state it is chosen for, a pass that
 // switches programs still draws with the previous frame's uniforms and
 // textures, and a variant that does not build leaves the full program
-// drawing.
+// drawing. The pixels and the switches are checked on both roads a driver
+// may give the variants: fragment programs in pipelines, or whole programs
+// where it cannot combine separate ones.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,36 @@ void firstLight(GuiApp& gui) {
     ADD_FAILURE() << "no factory slot 1 preset";
 }
 
+// Where the driver combines separate programs, every variant is a fragment
+// program drawn in a pipeline after its pass's one vertex program; where it
+// cannot, a whole program of its own. This driver can, so the kit's switch
+// makes it take the other road too.
+enum class Road { Pipelines, WholePrograms };
+const char* roadName(Road road) {
+    return road == Road::Pipelines ? "Pipelines" : "WholePrograms";
+}
+void PrintTo(Road road, std::ostream* os) {
+    *os << roadName(road);
+}
+const auto kRoads = ::testing::Values(Road::Pipelines, Road::WholePrograms);
+
+// Before the fixture builds any program (a pass asks at its first draw).
+void takeRoad(Road road) {
+    kit::gl::setSeparateProgramsAllowed(road == Road::Pipelines);
+}
+// After the engine and its programs are gone.
+void leaveRoad() {
+    kit::gl::setSeparateProgramsAllowed(true);
+}
+// With a context current: whether this driver has the road at all.
+bool roadOpen(Road road) {
+    return road == Road::WholePrograms || kit::gl::separatePrograms();
+}
+// The program kit::gl holds active now is a pipeline of two programs.
+bool pipelineActive() {
+    return kit::gl::activeVertexProgram() != kit::gl::activeProgram();
+}
+
 std::vector<State> states() {
     std::vector<State> list = {{"neutral", [](GuiApp&) {}}};
     for (int p = 0; p < kProgramCount; ++p) {
@@ -76,13 +109,15 @@ std::vector<State> states() {
     return list;
 }
 
-class VariantPixels : public enginetest::EngineFixture, public ::testing::WithParamInterface<State> {
+class VariantPixels : public enginetest::EngineFixture, public ::testing::WithParamInterface<std::tuple<State, Road>> {
 protected:
     void SetUp() override {
         realShaders = true;
         solidInputs = true;
+        takeRoad(road());
         EngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        if (!roadOpen(road())) GTEST_SKIP() << "the driver cannot combine separate programs";
         // The inputs are solid; the overlays drawn while the state settles
         // give both feedback loops edges for the filters.
         gui->ch1Source = 0;
@@ -91,6 +126,13 @@ protected:
         gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = true;
         gui->b2Septagram = gui->b2Hypercube = true;
     }
+
+    void TearDown() override {
+        EngineFixture::TearDown();
+        leaveRoad();
+    }
+    const State& state() const { return std::get<0>(GetParam()); }
+    Road road() const { return std::get<1>(GetParam()); }
 
     bool variantsBound() {
         for (int p = 0; p < kProgramCount; ++p)
@@ -102,7 +144,7 @@ protected:
 // The pass drawn twice with the frame's uniforms: once by the variant the
 // engine chose, once by the full program; within one 8-bit step.
 TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
-    GetParam().set(*gui);
+    state().set(*gui);
     ASSERT_TRUE(framesUntil([&] { return variantsBound(); }));
     // Overlays move each time they are drawn: none while comparing.
     gui->b1Septagram = gui->b1DancingLine = gui->b1LissajousBall = gui->b1Hypercube = false;
@@ -120,10 +162,25 @@ TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
             EXPECT_GT(lit, 0) << "nothing to compare";
         }
     }
+    // The variants compared were the road's.
+    int variants = 0;
+    for (int p = 0; p < kProgramCount; ++p) {
+        passProgram(p).begin(app->variantKeys[p]);
+        if (passProgram(p).boundKey() != fullKey(p)) {
+            ++variants;
+            EXPECT_EQ(pipelineActive(), road() == Road::Pipelines) << "pass " << p + 1;
+        }
+        passProgram(p).end();
+    }
+    if (state().name == "neutral") {
+        EXPECT_EQ(variants, kProgramCount);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, VariantPixels, ::testing::ValuesIn(states()),
-                         [](const ::testing::TestParamInfo<State>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(States, VariantPixels, ::testing::Combine(::testing::ValuesIn(states()), kRoads),
+                         [](const ::testing::TestParamInfo<std::tuple<State, Road>>& info) {
+                             return std::get<0>(info.param).name + "_" + roadName(std::get<1>(info.param));
+                         });
 
 // Pass 1 probe that shows which program drew it: red is the feedback mix
 // amount the draw ran with, green is 1 in the variant without channel 2.
@@ -143,8 +200,19 @@ void main() {
 }
 )";
 
-class VariantSwitch : public enginetest::EngineFixture {
+class VariantSwitch : public enginetest::EngineFixture, public ::testing::WithParamInterface<Road> {
 protected:
+    void SetUp() override {
+        takeRoad(GetParam());
+        EngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!roadOpen(GetParam())) GTEST_SKIP() << "the driver cannot combine separate programs";
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        leaveRoad();
+    }
+
     // The switch probe as shader 1 with the feedback mixed in, and frames
     // until the variants with and without channel 2 are both built; their
     // keys.
@@ -169,7 +237,7 @@ protected:
 // Channel 2 mixed in and out every third frame while the feedback amount
 // changes every frame: each draw shows the amount of the frame before,
 // whichever program drew it, and the programs really alternate.
-TEST_F(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
+TEST_P(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
     kit::ConsoleCapture console;
     // Both keys' variants built first (the feedback is mixed in throughout).
     buildWithAndWithoutChannel2(kSwitchProbe);
@@ -200,9 +268,10 @@ TEST_F(VariantSwitch, TheDrawAfterASwitchRunsWithThePreviousFramesUniforms) {
 // Every variant of a pass draws after one vertex program, built once from
 // the full program's: the software renderer compiles a program's vertex
 // stage again in each context, so a vertex program of its own would cost
-// the window that compile on the first frame of every new variant.
-TEST_F(VariantSwitch, EveryVariantOfAPassDrawsAfterTheSameVertexProgram) {
-    if (!kit::gl::separatePrograms()) GTEST_SKIP() << "the driver cannot combine separate programs";
+// the window that compile on the first frame of every new variant. Without
+// separate programs each variant is a whole program, its own vertex stage
+// included.
+TEST_P(VariantSwitch, EveryVariantOfAPassDrawsAfterTheSameVertexProgramOrIsAWholeProgram) {
     const auto [withCh2, withoutCh2] = buildWithAndWithoutChannel2(kSwitchProbe);
     ASSERT_FALSE(HasFailure());
     std::set<GLuint> vertexPrograms;
@@ -216,13 +285,17 @@ TEST_F(VariantSwitch, EveryVariantOfAPassDrawsAfterTheSameVertexProgram) {
         app->pass1Program.end();
     }
     EXPECT_EQ(fragmentPrograms.size(), 2u) << "both variants drew";
-    EXPECT_EQ(vertexPrograms.size(), 1u);
-    EXPECT_EQ(fragmentPrograms.count(*vertexPrograms.begin()), 0u) << "in a pipeline of two programs";
+    if (GetParam() == Road::Pipelines) {
+        ASSERT_EQ(vertexPrograms.size(), 1u);
+        EXPECT_EQ(fragmentPrograms.count(*vertexPrograms.begin()), 0u) << "in a pipeline of two programs";
+    } else {
+        EXPECT_EQ(vertexPrograms, fragmentPrograms) << "each a whole program";
+    }
 }
 
 // A guard that breaks only the variants: the full program keeps drawing and
 // the failure is reported once, however many frames ask for the variant.
-TEST_F(VariantSwitch, AVariantThatDoesNotBuildIsReportedOnceAndTheFullProgramDraws) {
+TEST_P(VariantSwitch, AVariantThatDoesNotBuildIsReportedOnceAndTheFullProgramDraws) {
     std::string broken = kSwitchProbe;
     broken.replace(broken.find("    float variant = 1.0;"), 24, "    float variant = 1.0 +;");
     ASSERT_TRUE(app->shader1.setupShaderFromSource(enginetest::kProbeVert, broken, "switch probe"));
@@ -238,6 +311,9 @@ TEST_F(VariantSwitch, AVariantThatDoesNotBuildIsReportedOnceAndTheFullProgramDra
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(console.contains("shader1 variant.frag does not compile")) << console.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, VariantSwitch, kRoads,
+                         [](const ::testing::TestParamInfo<Road>& info) { return std::string(roadName(info.param)); });
 
 // A stage that a variant left out comes back: its first draw must sample the
 // texture the pass bound on its unit in the frame before, not whatever a
