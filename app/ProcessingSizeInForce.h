@@ -6,6 +6,8 @@
 // back). Neither side calls the other: like the request flags, this record
 // is all they share about it, and both use it on the main thread only.
 struct ProcessingSizeInForce {
+    // 0 x 0: no size is in force, as after a failed start-up allocation
+    // (nothing is allocated and the output stays black).
     int width = 1280;
     int height = 720;
     // Raised by the engine when it kept `width` x `height` instead of the

@@ -15,7 +15,10 @@
 
 namespace {
 
+// An unallocated framebuffer is skipped: its begin does nothing, so the
+// clear and the copy would reach whatever is bound, the window among them.
 void clearToBlack(ofFbo& fbo) {
+    if (!fbo.isAllocated()) return;
     fbo.begin();
     ofClear(0, 0, 0, 255);
     fbo.end();
@@ -25,6 +28,14 @@ void clearRing(DelayRing& ring) {
     for (ofFbo& fbo : ring) clearToBlack(fbo);
 }
 
+// Plain texture draws: the copies take the lasting drawing colour too.
+void copyInto(ofFbo& target, const ofFbo& picture) {
+    if (!target.isAllocated()) return;
+    target.begin();
+    picture.draw(0, 0);
+    target.end();
+}
+
 }  // namespace
 
 bool ofApp::allocateFramebuffers(float width, float height) {
@@ -32,7 +43,7 @@ bool ofApp::allocateFramebuffers(float width, float height) {
     const int h = static_cast<int>(height);
     if (reallocateFramebuffers(w, h)) return true;
     kit::consoleLine("the framebuffers could not be allocated at " + std::to_string(w) + " x " + std::to_string(h) +
-                     "; the output stays black until another processing resolution is chosen");
+                     kNoSizeInForce);
     return false;
 }
 
@@ -41,6 +52,10 @@ bool ofApp::reallocateFramebuffers(int w, int h) {
     // attempt: the remaining 240-odd allocations would fail the same way,
     // slowly and with a report each. Everything is released instead, so no
     // pass mixes framebuffers of two sizes.
+    // The filters' averages go first: the room check counted them as free,
+    // and the next frame that blurs makes them again at the size it reads.
+    for (kit::gl::MipCopy& copy : filterCopies) copy.clear();
+    for (GLuint& source : filterCopySources) source = 0;
     auto allocateOne = [&](ofFbo& fbo) {
         fbo.allocate(w, h, GL_RGBA, 0);
         if (!fbo.isAllocated()) return false;
@@ -70,13 +85,8 @@ void ofApp::giveBackReleasedMemory() {
 
 void ofApp::storeFramesInRings() {
     const auto w = static_cast<size_t>(delayslots::writeSlot(delayFrameIndex));
-    // Plain texture draws: the copies take the lasting drawing colour too.
-    fb1DelayRing[w].begin();
-    block1Fbo.draw(0, 0);
-    fb1DelayRing[w].end();
-    fb2DelayRing[w].begin();
-    block2Fbo.draw(0, 0);
-    fb2DelayRing[w].end();
+    copyInto(fb1DelayRing[w], block1Fbo);
+    copyInto(fb2DelayRing[w], block2Fbo);
 
     delayFrameIndex = (delayFrameIndex + 1) % kDelayRingSize;
 

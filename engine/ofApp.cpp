@@ -21,9 +21,12 @@ void ofApp::setup() {
     ofSetFrameRate(30);
     ofBackground(0, 255);
     ofHideCursor();
-    allocateFramebuffers(processingWidth, processingHeight);
-    block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
-    processingSizeInForce = {static_cast<int>(processingWidth), static_cast<int>(processingHeight), false};
+    // Without framebuffers no size is in force and nothing draws, so the
+    // geometry texture would only take room from the next size asked for.
+    if (allocateFramebuffers(processingWidth, processingHeight))
+        block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
+    const glm::ivec2 inForce = sizeInForce();
+    processingSizeInForce = {inForce.x, inForce.y, false};
     setupOverlays();
     fillResolutionPresets();
     shader1.load("shadersGL3/shader1");
@@ -62,6 +65,7 @@ void ofApp::applyProcessingSizeRequest() {
         return;
     }
     kit::consoleLine("B E G I N changing Processing Resolution");
+    const bool hadSizeInForce = sizeInForce().x > 0;
     const float oldWidth = processingWidth;
     const float oldHeight = processingHeight;
     processingWidth = static_cast<float>(xRes);
@@ -71,16 +75,17 @@ void ofApp::applyProcessingSizeRequest() {
         // Memory the check could not see (another program took it, or the
         // renderer keeps its own books): the picture goes on at the size it
         // had, and the inputs' fit, the ranges and the geometry texture were
-        // never changed.
+        // never changed. With no size in force before, or when that size
+        // fails too, none is in force now and nothing draws.
         processingWidth = oldWidth;
         processingHeight = oldHeight;
         const std::string asked = std::to_string(xRes) + " x " + std::to_string(yRes);
         const std::string old = std::to_string(static_cast<int>(oldWidth)) + " x " + std::to_string(static_cast<int>(oldHeight));
-        const bool back = reallocateFramebuffers(static_cast<int>(oldWidth), static_cast<int>(oldHeight));
+        const bool back = hadSizeInForce && reallocateFramebuffers(static_cast<int>(oldWidth), static_cast<int>(oldHeight));
+        if (!back) block3GeometryTexture.clear();
         giveBackReleasedMemory();
         kit::consoleLine("the framebuffers could not be allocated at " + asked +
-                         (back ? "; back to " + old
-                               : ", nor again at " + old + "; the output stays black until another processing resolution is chosen"));
+                         (back ? "; back to " + old : (hadSizeInForce ? ", nor again at " + old : "") + kNoSizeInForce));
         keepSizeInForce();
         return;
     }
@@ -94,7 +99,13 @@ void ofApp::applyProcessingSizeRequest() {
 }
 
 void ofApp::keepSizeInForce() {
-    processingSizeInForce = {static_cast<int>(processingWidth), static_cast<int>(processingHeight), true};
+    const glm::ivec2 inForce = sizeInForce();
+    processingSizeInForce = {inForce.x, inForce.y, true};
+}
+
+glm::ivec2 ofApp::sizeInForce() const {
+    if (!block1Fbo.isAllocated()) return {0, 0};
+    return {static_cast<int>(block1Fbo.getWidth()), static_cast<int>(block1Fbo.getHeight())};
 }
 
 namespace {
@@ -102,12 +113,17 @@ namespace {
 constexpr std::uint64_t kProcessingSizeImages = 3 + 2 * kDelayRingSize + 1;
 }  // namespace
 
+// The pictures, and the averages every filter site may make while blur or
+// sharpen is on (counted at the processing size: an input's own size is
+// not known before it opens).
 std::uint64_t ofApp::processingSizeBytes(int width, int height) {
     if (width <= 0 || height <= 0) return 0;
     const std::uint64_t imageBytes = std::uint64_t(width) * std::uint64_t(height) * 4;  // below 2^64: both under 2^31
-    if (imageBytes > std::numeric_limits<std::uint64_t>::max() / kProcessingSizeImages)
+    // An average takes under 3 pictures' bytes: the quarter of the range
+    // left keeps the sum below 2^64.
+    if (imageBytes > std::numeric_limits<std::uint64_t>::max() / 4 / (kProcessingSizeImages + 3 * kFilterSites))
         return std::numeric_limits<std::uint64_t>::max();
-    return imageBytes * kProcessingSizeImages;
+    return imageBytes * kProcessingSizeImages + kFilterSites * kit::gl::MipCopy::bytesFor(width, height);
 }
 
 std::uint64_t ofApp::allocatedProcessingSizeBytes() const {
@@ -120,13 +136,15 @@ std::uint64_t ofApp::allocatedProcessingSizeBytes() const {
     for (const DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
         for (const ofFbo& fbo : *ring) add(fbo.getTexture());
     add(block3GeometryTexture);
+    for (const kit::gl::MipCopy& copy : filterCopies) bytes += copy.allocatedBytes();
     return bytes;
 }
 
 bool ofApp::processingSizeRefused(int width, int height) const {
     const std::string asked = "processing resolution " + std::to_string(width) + " x " + std::to_string(height) + " refused: ";
-    const std::string keeping = "; keeping " + std::to_string(static_cast<int>(processingWidth)) + " x " +
-                                std::to_string(static_cast<int>(processingHeight));
+    const glm::ivec2 inForce = sizeInForce();
+    const std::string keeping = inForce.x > 0 ? "; keeping " + std::to_string(inForce.x) + " x " + std::to_string(inForce.y)
+                                              : std::string("; no size is in force");
     // A size the framebuffers cannot take would leave the engine with no
     // picture at all: keep the one it has.
     const int limit = kit::gl::maxTextureSize();

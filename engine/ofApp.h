@@ -104,16 +104,23 @@ public:
     bool allocateFramebuffers(float width, float height);
     // The same without a word: the caller says what happens next.
     bool reallocateFramebuffers(int width, int height);
+    // Ends the console line of a failed allocation that leaves no size in force.
+    static constexpr const char* kNoSizeInForce =
+        "; no size is in force, and the output stays black until another processing resolution is chosen";
+    // The size the framebuffers have now; 0 x 0 when none is in force (the
+    // start-up allocation failed, or a failed change could not bring the old
+    // size back). They are allocated all together or not at all.
+    glm::ivec2 sizeInForce() const;
     // Hands the memory of released framebuffers back to the system: with
     // textures in system memory the allocator would otherwise keep it, and
     // the process would stay at its largest size for good.
     static void giveBackReleasedMemory();
     // Update step: applies a raised processing-size request. A size whose
     // framebuffers cannot all be allocated gives way to the size in force
-    // before, allocated again.
+    // before, allocated again, if there was one.
     void applyProcessingSizeRequest();
-    // Tells the control side (processingSizeInForce) that the size in force
-    // was kept instead of the one asked for.
+    // Tells the control side (processingSizeInForce) that the size in force,
+    // or none, was kept instead of the one asked for.
     void keepSizeInForce();
     // A size the framebuffers cannot take (0 or less, past the GL limit, or
     // more than the renderer's memory holds) is refused with one console

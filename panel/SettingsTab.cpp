@@ -132,7 +132,8 @@ void midiRow(GuiApp& app) {
 
 void processingRow(GuiApp& app) {
     // The engine kept its size instead of the one asked for: the fields show
-    // the size in force again, so that what they say is what runs.
+    // the size in force again, so that what they say is what runs (0 and 0
+    // when there is none: no other size is allocated either).
     if (processingSizeInForce.askedSizeNotTaken) {
         app.processingXRes = processingSizeInForce.width;
         app.processingYRes = processingSizeInForce.height;

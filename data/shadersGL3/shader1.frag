@@ -273,21 +273,19 @@ float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, floa
 // radius asks for (engine/FilterCopies.cpp). At every radius a line blurs
 // into one hump, a dot into one soft spot and an edge into one ramp, never
 // into offset copies, for the same single read whatever the radius. The
-// picture fills the average's top-left part. The spread stops growing at
-// the coarsest level (a radius of about 13 pixels); radii under one pixel
-// lean towards the pixel itself.
-vec3 localAverage(sampler2D t, sampler2D average, vec2 uv, float radius, vec3 c0) {
-    vec2 picture = floor((vec2(textureSize(t, 0)) + 1.0) * 0.5);
-    vec2 size = max(ceil(picture / 8.0) * 8.0, vec2(1.0));  // of level 0, padded for 3 halvings
-    float r = 0.5 * radius;  // in texels of level 0
-    return mix(c0, texture(average, uv * picture / size).rgb, min(4.0 * r * r, 1.0));
+// average covers the picture as t does, so it is read where t is. The
+// spread stops growing at the coarsest level (a radius of about 13
+// pixels); radii under one pixel lean towards the pixel itself.
+vec3 localAverage(sampler2D average, vec2 uv, float radius, vec3 c0) {
+    float r = 0.5 * radius;  // in texels of the coarse copy's first level
+    return mix(c0, texture(average, uv).rgb, min(4.0 * r * r, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
 vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
-    vec3 c = c0 + weight * (localAverage(t, average, uv, radius, c0) - c0);
+    vec3 c = c0 + weight * (localAverage(average, uv, radius, c0) - c0);
     return saturationGain(clamp(c, 0.0, 1.0), gain);
 }
 

@@ -14,9 +14,37 @@ MipCopy::~MipCopy() {
 
 namespace {
 
-// Each output texel sits between two source texels on each axis; four
-// bilinear reads 3/4 of a source texel out from it weigh the 4 x 4 source
-// texels around it by [1 3 3 1] / 8 on each axis.
+// Level 0 from the picture: each texel sits on the corner between 2 x 2
+// pixels (texel i covers pixels 2i and 2i + 1), and weighs the 4 x 4 pixels
+// around it by [1 3 3 1] / 8 on each axis. The pixels are fetched one by one
+// and weighed in float: the picture is 8-bit, and the software renderer
+// rounds a bilinear read of an 8-bit texture to 8 bits, ties upwards, which
+// would brighten every blur by up to half a step (a checker by a whole one).
+// A pixel past the last column or row is the last one again, so an odd
+// width or height is read as one pixel more.
+const char* kFirstTentFragment = R"(#version 150
+uniform sampler2D tex0;
+out vec4 outputColor;
+const float weight[4] = float[4](0.125, 0.375, 0.375, 0.125);
+void main() {
+    ivec2 last = textureSize(tex0, 0) - 1;
+    ivec2 first = ivec2(gl_FragCoord.xy) * 2 - 1;
+    vec4 sum = vec4(0.0);
+    for (int j = 0; j < 4; ++j) {
+        int y = clamp(first.y + j, 0, last.y);
+        vec4 row = vec4(0.0);
+        for (int i = 0; i < 4; ++i) row += weight[i] * texelFetch(tex0, ivec2(clamp(first.x + i, 0, last.x), y), 0);
+        sum += weight[j] * row;
+    }
+    outputColor = sum;
+}
+)";
+
+// A level from the one above it, exactly twice its size: each texel sits on
+// the corner between 2 x 2 texels above; four bilinear reads 3/4 of a texel
+// out from it weigh the 4 x 4 texels around it by [1 3 3 1] / 8 on each
+// axis. The levels hold 16 bits a component, which the renderer filters
+// without rounding to 8.
 const char* kTentFragment = R"(#version 150
 uniform sampler2D tex0;
 uniform vec2 sourceTexel;
@@ -29,14 +57,16 @@ void main() {
 }
 )";
 
-// Two levels, each read through a cubic B-spline, blended by `f`. The
-// B-spline's 4 x 4 weights come from four bilinear reads: on each axis the
-// first two weights are one read placed between their texels by their
-// ratio, the last two another.
+// Two levels, each read through a cubic B-spline, blended by `f`, where
+// the picture lies in them (`pictureScale`: the part of a level's width and
+// height it fills). The B-spline's 4 x 4 weights come from four bilinear
+// reads: on each axis the first two weights are one read placed between
+// their texels by their ratio, the last two another.
 const char* kBlendFragment = R"(#version 150
 uniform sampler2D fine;
 uniform sampler2D coarse;
 uniform float f;
+uniform vec2 pictureScale;
 in vec2 uv;
 out vec4 outputColor;
 vec4 bspline(sampler2D t, vec2 at) {
@@ -56,7 +86,8 @@ vec4 bspline(sampler2D t, vec2 at) {
            g1.y * (g0.x * texture(t, vec2(h0.x, h1.y)) + g1.x * texture(t, vec2(h1.x, h1.y)));
 }
 void main() {
-    outputColor = mix(bspline(fine, uv), bspline(coarse, uv), f);
+    vec2 at = uv * pictureScale;
+    outputColor = mix(bspline(fine, at), bspline(coarse, at), f);
 }
 )";
 
@@ -71,8 +102,10 @@ void MipCopy::clear() {
 
 bool MipCopy::buildPrograms() {
     // Built once per context, not at every new size.
-    if (programContext_ == kit::currentContextId() && tent_.isLoaded() && blend_.isLoaded()) return true;
-    if (!tent_.setupShaderFromSource(textureVertexSource(), kTentFragment, "coarse copy tent") ||
+    if (programContext_ == kit::currentContextId() && firstTent_.isLoaded() && tent_.isLoaded() && blend_.isLoaded())
+        return true;
+    if (!firstTent_.setupShaderFromSource(textureVertexSource(), kFirstTentFragment, "coarse copy first level") ||
+        !tent_.setupShaderFromSource(textureVertexSource(), kTentFragment, "coarse copy tent") ||
         !blend_.setupShaderFromSource(textureVertexSource(), kBlendFragment, "coarse copy blend")) {
         return false;
     }
@@ -80,21 +113,69 @@ bool MipCopy::buildPrograms() {
     return true;
 }
 
+namespace {
+
+// Texels of level 0 across `size` pixels of the source: half of them, an odd
+// size read as one pixel more, padded to a multiple of 2^kLevels.
+int levelZeroTexels(int size) {
+    constexpr int block = 1 << MipCopy::kLevels;
+    return ((size + 1) / 2 + block - 1) / block * block;
+}
+
+// Texels of an average across `size` pixels: 1 / 2 or 1 / 4 of them,
+// rounded up.
+int averageTexels(int size, int k) {
+    const int per = 2 << k;
+    return (size + per - 1) / per;
+}
+
+// 16 bits a component: a line blurred wide is spread thin, a few steps
+// over many texels, and 8 bits would round away its light and its place;
+// and the renderer filters 16-bit textures without rounding to 8 bits.
+constexpr GLenum kFormat = GL_RGBA16;
+constexpr std::uint64_t kBytesPerTexel = 8;
+
+std::uint64_t textureBytes(int w, int h) {
+    return std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0)) * kBytesPerTexel;
+}
+
+}  // namespace
+
+std::uint64_t MipCopy::bytesFor(int w, int h) {
+    if (w <= 0 || h <= 0) return 0;
+    const int cw = levelZeroTexels(w);
+    const int ch = levelZeroTexels(h);
+    std::uint64_t bytes = 0;
+    for (int k = 0; k <= kLevels; ++k) bytes += textureBytes(cw >> k, ch >> k);
+    for (int k = 0; k < 2; ++k) bytes += textureBytes(averageTexels(w, k), averageTexels(h, k));
+    return bytes;
+}
+
+std::uint64_t MipCopy::allocatedBytes() const {
+    std::uint64_t bytes = 0;
+    const auto add = [&bytes](const ofFbo& fbo) {
+        if (fbo.isAllocated())
+            bytes += textureBytes(static_cast<int>(fbo.getWidth()), static_cast<int>(fbo.getHeight()));
+    };
+    for (const ofFbo& l : levels_) add(l);
+    for (const ofFbo& a : averages_) add(a);
+    return bytes;
+}
+
 bool MipCopy::allocate(int w, int h) {
     clear();
-    constexpr int block = 1 << kLevels;
-    const int cw = ((w + 1) / 2 + block - 1) / block * block;
-    const int ch = ((h + 1) / 2 + block - 1) / block * block;
+    const int cw = levelZeroTexels(w);
+    const int ch = levelZeroTexels(h);
     auto fail = [this] {
         clear();
         return false;
     };
     for (int k = 0; k <= kLevels; ++k) {
-        levels_[k].allocate(cw >> k, ch >> k, GL_RGBA);
+        levels_[k].allocate(cw >> k, ch >> k, kFormat);
         if (!levels_[k].isAllocated()) return fail();  // reported by the framebuffer
     }
     for (int k = 0; k < 2; ++k) {
-        averages_[k].allocate(cw >> k, ch >> k, GL_RGBA);
+        averages_[k].allocate(averageTexels(w, k), averageTexels(h, k), kFormat);
         if (!averages_[k].isAllocated()) return fail();
     }
     if (!buildPrograms()) return fail();
@@ -126,9 +207,9 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     const int fine = std::min(static_cast<int>(std::floor(s)), kLevels - 1);
     const float f = s - static_cast<float>(fine);
 
-    // The programs draw through unit 0 and unit 1, and the padding is
-    // blitted: the program about to draw, what it bound on units 0 and 1
-    // and the framebuffers bound for reading and drawing are put back.
+    // The programs draw through unit 0 and unit 1: the program about to
+    // draw, what it bound on units 0 and 1 and the framebuffers bound for
+    // reading and drawing are put back.
     GLint readBinding = 0;
     GLint drawBinding = 0;
     GLint program = 0;
@@ -147,23 +228,10 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     if (scissor) glDisable(GL_SCISSOR_TEST);
 
-    // The picture fills the top-left ceil(w / 2) x ceil(h / 2) texels.
-    const GLint pw = (w + 1) / 2;
-    const GLint ph = (h + 1) / 2;
-    const auto cw = static_cast<GLint>(levels_[0].getWidth());
-    const auto ch = static_cast<GLint>(levels_[0].getHeight());
-    halveWithTent(source, static_cast<float>(w), static_cast<float>(h), levels_[0], static_cast<float>(pw),
-                  static_cast<float>(ph));
-    // The padding: the last column stretched to the right, then the last
-    // row (padding included) stretched down.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, levels_[0].getId());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, levels_[0].getId());
-    if (cw > pw) glBlitFramebuffer(pw - 1, 0, pw, ph, pw, 0, cw, ph, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (ch > ph) glBlitFramebuffer(0, ph - 1, cw, ph, 0, ph, cw, ch, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    halve(firstTent_, source, static_cast<float>(w), static_cast<float>(h), levels_[0]);
     for (int k = 1; k <= fine + 1; ++k) {
         const ofFbo& above = levels_[k - 1];
-        halveWithTent(above.getTexture().getTextureId(), above.getWidth(), above.getHeight(), levels_[k],
-                      levels_[k].getWidth(), levels_[k].getHeight());
+        halve(tent_, above.getTexture().getTextureId(), above.getWidth(), above.getHeight(), levels_[k]);
     }
     // Texels half as wide as the finer level's (never finer than level 0's):
     // small enough against the spread that a bilinear read of the average
@@ -184,21 +252,25 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     return true;
 }
 
-void MipCopy::halveWithTent(GLuint source, float sourceW, float sourceH, ofFbo& target, float w, float h) {
+void MipCopy::halve(ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target) {
     target.begin();
-    tent_.begin();
-    tent_.setUniform2f("sourceTexel", 1.0f / sourceW, 1.0f / sourceH);
-    drawTexturedQuad(source, 0.0f, 0.0f, w, h);
-    tent_.end();
+    tent.begin();
+    tent.setUniform2f("sourceTexel", 1.0f / sourceW, 1.0f / sourceH);
+    drawTexturedQuad(source, 0.0f, 0.0f, target.getWidth(), target.getHeight());
+    tent.end();
     target.end();
 }
 
 void MipCopy::blend(int fine, float f, ofFbo& target) {
+    // The picture's w x h pixels are w / 2 x h / 2 texels of level 0.
+    const ofFbo& level0 = levels_[0];
     target.begin();
     blend_.begin();
     blend_.setUniformTexture("fine", levels_[fine].getTexture(), 0);
     blend_.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
     blend_.setUniform1f("f", f);
+    blend_.setUniform2f("pictureScale", 0.5f * static_cast<float>(sourceW_) / level0.getWidth(),
+                        0.5f * static_cast<float>(sourceH_) / level0.getHeight());
     drawTexturedQuad(levels_[fine].getTexture().getTextureId(), 0.0f, 0.0f, target.getWidth(), target.getHeight());
     blend_.end();
     target.end();

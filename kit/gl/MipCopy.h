@@ -18,12 +18,19 @@
 // levels are separate textures without mipmaps: the software renderer reads
 // those several times faster than the levels of a mipmapped texture.
 //
-// Every level and the average are padded on their right and bottom to a
-// multiple of 2^kLevels texels of level 0, the padding repeating the
-// picture's last column and row (as clamping to the edge would). The picture
-// fills the top-left ceil(w / 2) x ceil(h / 2) texels of level 0, so
-// texcoord t of the source is t x ceil(size / 2) / level-0 size in every
-// level and in the average; row 0 stays the picture's top.
+// Level 0 has texels of exactly 2 x 2 pixels of the source, whatever its
+// size: an odd width or height is read as one pixel wider or taller, the
+// extra column or row repeating the last one, so the tent weighs every pixel alike and nothing drifts across the
+// frame. Every level is then padded on its right and bottom, the same way,
+// to a multiple of 2^kLevels texels of level 0, so each level is exactly
+// half the one above it. The average covers the picture alone: texcoord t
+// of the source is texcoord t of the average, and row 0 stays the
+// picture's top. The layout lives here only; a filter reads the average
+// where it reads the source.
+//
+// The levels and the average hold 16 bits a component, and level 0 weighs
+// the picture's pixels in float: the blurred picture keeps the source's
+// light, so a feedback loop that blurs every frame does not brighten.
 //
 // Every GL binding it touches is put back.
 #include <GL/glew.h>
@@ -55,20 +62,26 @@ public:
     void bindAverage(int unit) const;
     void clear();
 
+    // Texture bytes a copy of a w x h source holds, and what this one holds
+    // now.
+    static std::uint64_t bytesFor(int w, int h);
+    std::uint64_t allocatedBytes() const;
+
 private:
     bool allocate(int w, int h);
     bool buildPrograms();
 
-    // Draws `source` (sourceW x sourceH) into the top-left w x h of
-    // `target` through the tent: half its size, smoothed.
-    void halveWithTent(GLuint source, float sourceW, float sourceH, ofFbo& target, float w, float h);
+    // Draws `source` (sourceW x sourceH texels) into the whole of `target`
+    // through `tent`: half its size, smoothed.
+    void halve(ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target);
     // Draws levels `fine` and fine + 1, blended by `f`, into the average.
     void blend(int fine, float f, ofFbo& target);
 
     ofFbo levels_[kLevels + 1];
-    ofFbo averages_[2];  // at the sizes of levels 0 and 1
+    ofFbo averages_[2];  // of half and a quarter of the source's size
     int averageIn_ = 0;  // which of them the last update drew
-    ofShader tent_;
+    ofShader firstTent_;  // level 0 from the picture
+    ofShader tent_;       // each further level from the one above
     ofShader blend_;
     std::uint64_t programContext_ = 0;  // the context the programs were built in
     std::uint64_t context_ = 0;

@@ -9,10 +9,15 @@
 #include "kit/gl/GlContext.h"
 
 namespace {
-int g_allocationsUntilFailure = 0;  // tests only; 0: none fails
+// Tests only.
+int g_allocationsUntilFailure = 0;  // 0: none fails
+int g_failuresLeft = 0;             // from that one on
 }  // namespace
 
-void kit::gl::failFramebufferAllocationForTesting(int nth) { g_allocationsUntilFailure = nth > 0 ? nth : 0; }
+void kit::gl::failFramebufferAllocationForTesting(int nth, int count) {
+    g_allocationsUntilFailure = nth > 0 ? nth : 0;
+    g_failuresLeft = nth > 0 ? std::max(count, 1) : 0;
+}
 
 ofFbo::~ofFbo() { clear(); }
 
@@ -48,6 +53,7 @@ void ofFbo::allocate(int width, int height, int internalFormat, int numSamples) 
         return;
     }
     if (g_allocationsUntilFailure > 0 && --g_allocationsUntilFailure == 0) {
+        if (--g_failuresLeft > 0) g_allocationsUntilFailure = 1;
         kit::log(OF_LOG_ERROR, "ofFbo", "cannot allocate a framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + ": out of memory");
         return;
     }

@@ -56,8 +56,9 @@ private:
 
 namespace kit::gl {
 // Tests only: the `nth` framebuffer allocation from now on (1: the next one)
-// fails as one the renderer has no memory for would; 0: none fails.
-void failFramebufferAllocationForTesting(int nth);
+// and the `count` - 1 after it fail as ones the renderer has no memory for
+// would; 0: none fails.
+void failFramebufferAllocationForTesting(int nth, int count = 1);
 }  // namespace kit::gl
 
 // Clears the framebuffer being drawn (a framebuffer between begin and end, or

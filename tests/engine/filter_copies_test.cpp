@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,21 @@ Smoothness measure(const std::vector<unsigned char>& px, int w, int h) {
     return s;
 }
 
-class FilterCopies : public enginetest::EngineFixture {
+struct FrameSize {
+    int w, h;
+};
+
+void PrintTo(const FrameSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+// At an even processing size and an odd one, where the coarse copy's first
+// level halves an odd number of pixels.
+class FilterCopies : public enginetest::EngineFixture, public ::testing::WithParamInterface<FrameSize> {
 protected:
     void SetUp() override {
         realShaders = true;
         solidInputs = true;
-        width = 128;
-        height = 72;
+        width = GetParam().w;
+        height = GetParam().h;
         EngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // Channel 1 solid red under the figures of block 1: thin lines and
@@ -58,7 +67,7 @@ protected:
 // block 3 takes it in (pass 3): no step steeper than a radius-10 blur makes,
 // and the same light as block 1 (a copy that was not made, or of another
 // picture, would show).
-TEST_F(FilterCopies, ABlurredBlockIsTheBlockSmoothed) {
+TEST_P(FilterCopies, ABlurredBlockIsTheBlockSmoothed) {
     for (bool inBlock3 : {false, true}) {
         SCOPED_TRACE(inBlock3 ? "block 1 filters in block 3" : "block 2 input filters");
         gui->resetAllParameterGroups();
@@ -80,7 +89,7 @@ TEST_F(FilterCopies, ABlurredBlockIsTheBlockSmoothed) {
 // Block 2 takes block 1 in blurred at radius 10 (pass 2) while block 3 takes
 // the same block 1 in blurred at radius 1 (pass 3): each reads an average
 // at its own radius, so block 3 keeps the steps a radius-1 blur leaves.
-TEST_F(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider) {
+TEST_P(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider) {
     gui->resetAllParameterGroups();
     gui->block2InputAdjust.values[10] = 1.0f;  // blur amount 1
     gui->block2InputAdjust.values[11] = 1.0f;  // radius 10
@@ -94,5 +103,10 @@ TEST_F(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider
     EXPECT_GE(narrow.steepest, 24) << "block 1 blurred at radius 1 in block 3";
     EXPECT_LT(narrow.steepest, sharp.steepest) << "and blurred";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FilterCopies, ::testing::Values(FrameSize{128, 72}, FrameSize{129, 73}),
+                         [](const ::testing::TestParamInfo<FrameSize>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include <limits>
+#include <string>
 
 #include "kit/core/log.h"
 #include "kit/gl/RendererMemory.h"
@@ -122,9 +123,10 @@ TEST_F(Passes, NonPositiveOrHugeProcessingSizesAreRefusedAndTheOldSizeKept) {
         app->update();
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_TRUE(console.contains("refused")) << console.text();
-        EXPECT_TRUE(console.contains("keeping 64 x 36")) << console.text();
-        EXPECT_EQ(app->processingWidth, 64.0f);
-        EXPECT_EQ(app->block1Fbo.getWidth(), 64.0f);
+        EXPECT_TRUE(console.contains("keeping " + std::to_string(width) + " x " + std::to_string(height)))
+            << console.text();
+        EXPECT_EQ(app->processingWidth, static_cast<float>(width));
+        EXPECT_EQ(app->block1Fbo.getWidth(), static_cast<float>(width));
     }
     gui->processingSizeChangeRequest = false;
     frame();
@@ -150,7 +152,8 @@ TEST_F(Passes, ASizeBeyondTheRendererMemoryIsRefusedBeforeAnythingIsReleasedOrAl
     };
     const std::vector<unsigned> idsBefore = ids();
 
-    // 244 pictures of 640 x 480 x 4 bytes: 286 MB, past the 402 MB (400 plus
+    // 244 pictures of 640 x 480 x 4 bytes and the averages of 7 filters at
+    // 640 x 480 (1.5 MB each): 297 MB, past the 402 MB (400 plus
     // the 2 MB released first) less the quarter kept free.
     kit::ConsoleCapture console;
     gui->processingXRes = 640;
@@ -159,13 +162,14 @@ TEST_F(Passes, ASizeBeyondTheRendererMemoryIsRefusedBeforeAnythingIsReleasedOrAl
     app->update();
     gui->processingSizeChangeRequest = false;
     EXPECT_EQ(console.lines(), (std::vector<std::string>{
-                                   "processing resolution 640 x 480 refused: its framebuffers need 286 MB and the renderer "
-                                   "has 402 MB of system memory available, of which a quarter is kept free; keeping 64 x 36"}));
-    EXPECT_EQ(app->processingWidth, 64.0f);
-    EXPECT_EQ(app->processingHeight, 36.0f);
+                                   "processing resolution 640 x 480 refused: its framebuffers need 297 MB and the renderer "
+                                   "has 402 MB of system memory available, of which a quarter is kept free; keeping " +
+                                   std::to_string(width) + " x " + std::to_string(height)}));
+    EXPECT_EQ(app->processingWidth, static_cast<float>(width));
+    EXPECT_EQ(app->processingHeight, static_cast<float>(height));
     EXPECT_EQ(ids(), idsBefore);
-    EXPECT_EQ(fb2DelayRing[119].getWidth(), 64.0f);
-    EXPECT_EQ(block3GeometryTexture.getWidth(), 64.0f);
+    EXPECT_EQ(fb2DelayRing[119].getWidth(), static_cast<float>(width));
+    EXPECT_EQ(block3GeometryTexture.getWidth(), static_cast<float>(width));
     // The feedback history goes on: the next frame's geometry is the last one stored.
     EXPECT_EQ(runMarked(1)[0].g, before.back().r);
 
@@ -216,7 +220,7 @@ TEST_F(Passes, BlocksThreeShowsBlocksOneAndTwoOfTheSameFrame) {
         EXPECT_EQ(b3.r, lastStoredCentre(1).r);
         EXPECT_EQ(b3.g, lastStoredCentre(2).r);
         if (f > 0) {
-            EXPECT_EQ(b3.b, 32);  // center = processing size / 2
+            EXPECT_NEAR(b3.b, width / 2.0, 0.5);  // center = processing size / 2
         }
     }
 }

@@ -13,231 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "GlTestWindow.h"
-#include "app/GuiApp.h"
-#include "engine/FilterCopies.h"
-#include "engine/eval/ParameterEvaluation.h"
-#include "kit/gl/Draw.h"
-#include "kit/gl/MipCopy.h"
-#include "kit/gl/ofFbo.h"
-#include "kit/gl/ofShader.h"
-#include "kit/gl/ofTexture.h"
+#include "ShaderHarness.h"
 
 namespace {
 
-constexpr int W = 64;
-constexpr int H = 36;
-
-struct Colour {
-    float r, g, b;
-};
-
-// RGBA8 picture from a function of the pixel (row 0 on top).
-using Pattern = std::function<Colour(int x, int y)>;
-
-std::vector<unsigned char> bytes(const Pattern& f, int w, int h) {
-    std::vector<unsigned char> px(static_cast<std::size_t>(w * h * 4));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Colour c = f(x, y);
-            unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 4)];
-            p[0] = static_cast<unsigned char>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f));
-            p[1] = static_cast<unsigned char>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f));
-            p[2] = static_cast<unsigned char>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255.0f));
-            p[3] = 255;
-        }
-    return px;
-}
-
-Pattern solid(float r, float g, float b) {
-    return [=](int, int) { return Colour{r, g, b}; };
-}
-
-// Every pixel different: red across, green down, blue a checker.
-Colour testCard(int x, int y) {
-    return Colour{static_cast<float>(x) / (W - 1), static_cast<float>(y) / (H - 1), ((x / 4 + y / 4) % 2) ? 0.8f : 0.2f};
-}
-
-// Float read-back of the picture a program drew.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<float> px;
-    Colour at(int x, int y) const {
-        const float* p = &px[static_cast<std::size_t>((y * w + x) * 4)];
-        return Colour{p[0], p[1], p[2]};
-    }
-    float alpha(int x, int y) const { return px[static_cast<std::size_t>((y * w + x) * 4 + 3)]; }
-};
-
-// Every int uniform the passes take from the control state unchanged.
-const std::vector<std::string>& switchNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const char* field : {"GeoOverflow", "HMirror", "VMirror", "HFlip", "VFlip", "RotateMode", "HueInvert",
-                                  "SaturationInvert", "BrightInvert", "RGBInvert", "Solarize", "KeyOrder", "MixType",
-                                  "MixOverflow", "ColorizeSwitch", "ColorizeHSB_RGB", "KeyOutlineSwitch"})
-            for (const char* prefix : {"ch1", "ch2", "fb1", "fb2", "block2Input", "block1", "block2", "final"})
-                n.push_back(std::string(prefix) + field);
-        n.push_back("matrixMixType");
-        n.push_back("matrixMixOverflow");
-        return n;
-    }();
-    return names;
-}
-
-std::string dataPath(const std::string& name) { return std::string(SYNTH_DATA_DIR) + "/" + name; }
-
-struct Programs {
-    ofShader pass[3];
-};
-
-// Loaded once for the whole suite: a compile costs about 100 ms on llvmpipe.
-Programs& programs() {
-    static std::unique_ptr<Programs> p = [] {
-        auto made = std::make_unique<Programs>();
-        for (int i = 0; i < 3; ++i) made->pass[i].load(dataPath("shadersGL3/shader" + std::to_string(i + 1)));
-        return made;
-    }();
-    return *p;
-}
-
-class ShaderPasses : public ::testing::Test {
-protected:
-    void SetUp() override {
-        REQUIRE_GL();
-        kit::resetDrawState();
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        evaluation.rewriteSizeRanges(W, H);
-    }
-    void TearDown() override {
-        if (enginetest::glWindow() != nullptr) {
-            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        }
-    }
-
-    std::unique_ptr<ofTexture> texture(const Pattern& f, int w = W, int h = H) {
-        auto t = std::make_unique<ofTexture>();
-        std::vector<unsigned char> px = bytes(f, w, h);
-        t->loadData(px.data(), w, h, GL_RGBA);
-        return t;
-    }
-
-    // Uploads the evaluated table of `pass` from `gui`, then the ints the
-    // test sets by name.
-    void upload(const ofShader& s, int pass) {
-        evaluation.evaluate(gui);
-        for (const UniformValue& u : evaluation.passTable(pass)) {
-            switch (u.type) {
-                case UniformType::F1: s.setUniform1f(u.name, u.v[0]); break;
-                case UniformType::F2: s.setUniform2f(u.name, u.v[0], u.v[1]); break;
-                case UniformType::F3: s.setUniform3f(u.name, u.v[0], u.v[1], u.v[2]); break;
-                case UniformType::F4: s.setUniform4f(u.name, u.v[0], u.v[1], u.v[2], u.v[3]); break;
-                case UniformType::I1: s.setUniform1i(u.name, u.i); break;
-            }
-        }
-        s.setUniform2f("processingDim", W, H);
-        s.setUniform2f("center", W * 0.5f, H * 0.5f);
-        // Programs keep their uniforms: every switch back to off first.
-        for (const std::string& name : switchNames()) s.setUniform1i(name, 0);
-        for (const auto& [name, value] : ints) s.setUniform1i(name, value);
-    }
-
-    // Pass 1 or 2: `input` as channel 1 (pass 1, channel 2 from `second`) or
-    // as the block-2 input (pass 2); `geometry` is the delayed feedback frame.
-    // Pass 3: `input` is block 1 and `second` block 2.
-    Picture run(int pass, const ofTexture& input, const ofTexture* second = nullptr, const ofTexture* geometry = nullptr,
-                const ofTexture* temporal = nullptr) {
-        const ofShader& s = programs().pass[pass];
-        EXPECT_TRUE(s.isLoaded());
-        auto blank = texture(solid(0, 0, 0));
-        const ofTexture& geo = geometry != nullptr ? *geometry : *blank;
-        const ofTexture& prev = temporal != nullptr ? *temporal : geo;
-        ofFbo target;
-        target.allocate(W, H, GL_RGBA32F);
-        target.begin();
-        ofClear(0, 0, 0, 0);
-        s.begin();
-        upload(s, pass);
-        auto setSource = [&](const char* prefix, const ofTexture& t, int unit) {
-            const std::string p(prefix);
-            s.setUniformTexture(p + "Tex", t, unit);
-            s.setUniform2f(p + "Dim", t.getWidth(), t.getHeight());
-            s.setUniform1f(p + "Scaler", sourceScaler);
-            s.setUniform2f(p + "Crib", sourceCrib[0], sourceCrib[1]);
-        };
-        if (pass == 0) {
-            s.setUniformTexture("fb1TemporalFilter", prev, 1);
-            setSource("ch1", input, 2);
-            setSource("ch2", second != nullptr ? *second : *blank, 3);
-        } else if (pass == 1) {
-            s.setUniformTexture("fb2TemporalFilter", prev, 5);
-            setSource("block2Input", input, 6);
-        } else {
-            s.setUniformTexture("block2Output", second != nullptr ? *second : *blank, 8);
-            s.setUniformTexture("block1Output", input, 9);
-        }
-        if (tweak) tweak(s);
-        // The coarse copies blur and sharpen read, as the engine makes them.
-        const ofTexture* filteredBy[3][3] = {{&input, second != nullptr ? second : blank.get(), &geo},
-                                             {&input, &geo, nullptr},
-                                             {&input, second != nullptr ? second : blank.get(), nullptr}};
-        const char* filters[3][3] = {
-            {"ch1", "ch2", "fb1"}, {"block2Input", "fb2", nullptr}, {"block1", "block2", nullptr}};
-        for (int i = 0; i < 3; ++i) {
-            if (filters[pass][i] == nullptr) continue;
-            const ofTexture& t = *filteredBy[pass][i];
-            const std::string name(filters[pass][i]);
-            const int unit = 10 + i;
-            s.setUniform1i(name + "Average", unit);
-            const float spread = coarseSpreadOf(s.getProgram(), name);
-            if (spread < 0.0f) continue;
-            copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()), spread);
-            copies[i].bindAverage(unit);
-        }
-        geo.draw(0, 0);
-        s.end();
-        target.end();
-
-        // The framebuffer's texture keeps row 0 at the picture's top, and
-        // glReadPixels starts at row 0.
-        Picture out{W, H, std::vector<float>(static_cast<std::size_t>(W * H * 4))};
-        GLint saved = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &saved);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.getId());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_FLOAT, out.px.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(saved));
-        return out;
-    }
-
-    GuiApp gui;
-    ParameterEvaluation evaluation;
-    std::vector<std::pair<std::string, int>> ints;
-    std::function<void(const ofShader&)> tweak;  // last word on the uniforms
-    float sourceScaler = 1.0f;
-    float sourceCrib[2] = {0.0f, 0.0f};
-    kit::gl::MipCopy copies[3];
-};
-
-void expectNear(const Colour& got, const Colour& want, float tol, const std::string& what) {
-    EXPECT_NEAR(got.r, want.r, tol) << what;
-    EXPECT_NEAR(got.g, want.g, tol) << what;
-    EXPECT_NEAR(got.b, want.b, tol) << what;
-}
-
-void expectPicture(const Picture& p, const Pattern& want, float tol, const std::string& what) {
-    int bad = 0;
-    for (int y = 0; y < H && bad < 5; ++y)
-        for (int x = 0; x < W && bad < 5; ++x) {
-            Colour g = p.at(x, y), w = want(x, y);
-            if (std::fabs(g.r - w.r) > tol || std::fabs(g.g - w.g) > tol || std::fabs(g.b - w.b) > tol) {
-                ++bad;
-                ADD_FAILURE() << what << " at (" << x << ", " << y << "): got " << g.r << " " << g.g << " " << g.b
-                              << ", want " << w.r << " " << w.g << " " << w.b;
-            }
-        }
-}
+using namespace shadertest;
 
 TEST_F(ShaderPasses, AllThreeCompileAndLink) {
     for (int i = 0; i < 3; ++i) {
@@ -334,8 +114,6 @@ struct EffectCase {
 Colour stripes4(int x, int) { return ((x / 4) % 2) ? Colour{1, 1, 1} : Colour{0, 0, 0}; }
 Colour halves(int x, int) { return x < W / 2 ? Colour{1, 0, 0} : Colour{0, 0, 1}; }
 Colour greyRamp(int x, int) { return Colour{x / 63.0f, x / 63.0f, x / 63.0f}; }
-
-const float kStep = 1.0f / 255.0f + 2e-3f;
 
 const EffectCase kEffects[] = {
     {"zoom 2 doubles a stripe's width", 0, [](GuiApp& g, auto&) { g.ch1Adjust.values[2] = 1.0f; }, stripes4, nullptr,
@@ -618,6 +396,35 @@ TEST_F(ShaderLoops, PosterizedFeedbackHoldsItsLevels) {
     expectNear(later.at(W - 1, 2), {1, 1, 1}, kStep, "white after 60 frames");
 }
 
+// A loop that blurs its feedback every frame keeps the light of what feeds
+// it: 0.9 feedback blurred, 0.1 of a noisy channel, for 60 frames, settles
+// on the channel's mean brightness, at a narrow and a wide radius. (A blur
+// that brightened by a fraction of a step would gain it again on every trip
+// round the loop, ten times over at this mix.)
+TEST_F(ShaderLoops, ABlurredLoopKeepsTheLightThatFeedsIt) {
+    const Pattern noise = [](int x, int y) {
+        unsigned v = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+        v = (v ^ (v >> 13)) * 0x5bd1e995u;
+        const float g = 0.2f + 0.6f * static_cast<float>((v ^ (v >> 15)) % 1000u) / 999.0f;
+        return Colour{g, g, g};
+    };
+    double channelMean = 0.0;
+    const std::vector<unsigned char> px = bytes(noise, W, H);
+    for (std::size_t i = 0; i < px.size(); i += 4) channelMean += px[i] / (W * H / 1.0);
+    for (float radiusKnob : {0.0f, 1.0f}) {
+        SCOPED_TRACE("radius knob " + std::to_string(radiusKnob));
+        gui.resetAllParameterGroups();
+        gui.fb1MixAndKey.values[0] = 0.45f;  // 0.9 feedback, 0.1 channels
+        gui.fb1Filters.values[0] = 1.0f;     // blur amount 1
+        gui.fb1Filters.values[1] = radiusKnob;
+        const Picture p = loop(60, noise, noise);
+        double mean = 0.0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) mean += 255.0 * p.at(x, y).r / (W * H);
+        EXPECT_NEAR(mean, channelMean, 1.0);
+    }
+}
+
 // Boost with a small mix-in: the loop still builds up to the channel's
 // brightness, and its colour is more saturated than the channel's.
 TEST_F(ShaderLoops, BoostedFeedbackStillBuildsUp) {
@@ -649,13 +456,6 @@ TEST_F(ShaderLoops, SecondTemporalFilterShowsAtDelayOne) {
     EXPECT_GT(meanDifference(first, none), 0.02f) << "filter 1 changes the picture";
 }
 
-// The red channel of one row, left to right, or of one column, top to bottom.
-std::vector<float> profile(const Picture& p, bool across, int at) {
-    std::vector<float> v;
-    for (int i = 0; i < (across ? W : H); ++i) v.push_back(across ? p.at(i, at).r : p.at(at, i).r);
-    return v;
-}
-
 // An edge blurred at the widest radius: a smooth ramp, the same on every row
 // (no pattern that changes from pixel to pixel), rising without a step that
 // would be the edge of an offset copy.
@@ -683,222 +483,6 @@ TEST_F(ShaderPasses, BlurAtTheWidestRadiusIsOneSmoothRamp) {
         for (int line = 3; line < (across ? H : W) - 3; ++line) {
             const std::vector<float> other = profile(p, across, line);
             for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(other[i], first[i], kStep) << line << " " << i;
-        }
-    }
-}
-
-// ---- blur and sharpen at every radius: one hump, one spot, one ramp ----------
-
-// The radius knob of a channel: 1 + 9 v processing pixels.
-struct Radius {
-    float knob;
-    const char* what;
-};
-constexpr Radius kRadii[] = {{0.0f, "radius 1"}, {0.2f, "radius 2.8"}, {0.5f, "radius 5.5"}, {1.0f, "radius 10"}};
-
-// Where a profile's first largest value is, and whether it rises to it and
-// falls from it, each step within `tol`: one hump, not several copies.
-int peakOf(const std::vector<float>& v) {
-    return static_cast<int>(std::max_element(v.begin(), v.end()) - v.begin());
-}
-bool oneHump(const std::vector<float>& v, float tol) {
-    const int peak = peakOf(v);
-    for (int i = 1; i <= peak; ++i)
-        if (v[static_cast<std::size_t>(i)] < v[static_cast<std::size_t>(i - 1)] - tol) return false;
-    for (std::size_t i = static_cast<std::size_t>(peak) + 1; i < v.size(); ++i)
-        if (v[i] > v[i - 1] + tol) return false;
-    return true;
-}
-
-std::string listed(const std::vector<float>& v) {
-    std::string text;
-    for (float x : v) text += std::to_string(x).substr(0, 5) + " ";
-    return text;
-}
-
-// Channel 1 blurred at amount 1, at each radius.
-class BlurEveryRadius : public ShaderPasses {
-protected:
-    Picture blurred(const Pattern& picture, float radiusKnob) {
-        gui.resetAllParameterGroups();
-        gui.ch1Adjust.values[10] = 1.0f;  // blur amount 1
-        gui.ch1Adjust.values[11] = radiusKnob;
-        auto t = texture(picture);
-        return run(0, *t);
-    }
-};
-
-// A line one pixel wide, across and down the frame: one hump that falls off
-// on each side and lies on the line (its centre within its own width of
-// it), wider as the radius grows, with no light lost or made.
-TEST_F(BlurEveryRadius, ALineBecomesOneHump) {
-    for (bool across : {true, false}) {
-        const int at = across ? W / 2 : H / 2;
-        const Pattern line = [across, at](int x, int y) {
-            return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
-        };
-        float previousWidth = 0.0f;
-        for (const Radius& r : kRadii) {
-            SCOPED_TRACE(std::string(across ? "vertical line, " : "horizontal line, ") + r.what);
-            const Picture p = blurred(line, r.knob);
-            const std::vector<float> v = profile(p, across, across ? H / 2 : W / 2);
-            EXPECT_TRUE(oneHump(v, kStep)) << listed(v);
-            EXPECT_LT(v[static_cast<std::size_t>(at)], 0.95f) << "blurred";
-            float sum = 0.0f;
-            float first = 0.0f;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                sum += v[i];
-                first += v[i] * static_cast<float>(i);
-            }
-            EXPECT_NEAR(sum, 1.0f, 0.1f) << "the line's light is spread, not lost";
-            const float centre = first / std::max(sum, 1e-6f);
-            float second = 0.0f;
-            for (std::size_t i = 0; i < v.size(); ++i)
-                second += v[i] * (static_cast<float>(i) - centre) * (static_cast<float>(i) - centre);
-            const float width = std::sqrt(second / std::max(sum, 1e-6f));
-            EXPECT_LT(std::fabs(centre - static_cast<float>(at)), width) << "the hump lies on the line: " << listed(v);
-            EXPECT_GT(width, previousWidth) << "a wider radius spreads further";
-            previousWidth = width;
-        }
-        EXPECT_GT(previousWidth, 4.0f) << "radius 10 spreads the line over pixels";
-    }
-}
-
-// A bar four pixels wide that moves one pixel at a time, blurred wide: its
-// hump moves with it by about a pixel each time, neither standing still nor
-// jumping a block of the coarse copy. (Four pixels keep the hump well above
-// the framebuffer's 8-bit steps, which would blur its centre.)
-TEST_F(BlurEveryRadius, AMovingBarTakesItsHumpAlongAPixelAtATime) {
-    for (const Radius& r : {kRadii[2], kRadii[3]}) {
-        SCOPED_TRACE(r.what);
-        float previous = -1.0f;
-        for (int at = W / 2 - 10; at <= W / 2 + 6; ++at) {
-            const Pattern line = [at](int x, int) { return x >= at && x < at + 4 ? Colour{1, 1, 1} : Colour{0, 0, 0}; };
-            const std::vector<float> v = profile(blurred(line, r.knob), true, H / 2);
-            float sum = 0.0f;
-            float first = 0.0f;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                sum += v[i];
-                first += v[i] * static_cast<float>(i);
-            }
-            const float centre = first / std::max(sum, 1e-6f);
-            if (previous >= 0.0f) {
-                EXPECT_GT(centre - previous, 0.5f) << "bar at " << at << ": " << listed(v);
-                EXPECT_LT(centre - previous, 1.5f) << "bar at " << at << ": " << listed(v);
-            }
-            previous = centre;
-        }
-    }
-}
-
-// A spot blurred wide keeps one shape wherever it falls on the coarse copy's
-// texels: an 8 x 8 square moved a pixel at a time across a texel of the
-// coarsest level blurs into a soft spot that moves with it, and its profile
-// changes by no more than a small part of its peak (a coarse level read
-// without smoothing shows its texel grid: a spot that swells, shrinks and
-// squares off as it moves). The square is large enough that the copy's
-// 8-bit steps stay small against its peak.
-TEST_F(BlurEveryRadius, AWideSpotKeepsItsShapeWhereverItFalls) {
-    for (const Radius& r : {kRadii[2], kRadii[3]}) {
-        SCOPED_TRACE(r.what);
-        std::vector<float> first;
-        float worst = 0.0f;
-        for (int shift = 0; shift < 16; ++shift) {
-            const int cx = W / 2 - 8 + shift;
-            const Pattern square = [cx](int x, int y) {
-                return (x >= cx - 4 && x < cx + 4 && y >= H / 2 - 4 && y < H / 2 + 4) ? Colour{1, 1, 1}
-                                                                                       : Colour{0, 0, 0};
-            };
-            const Picture p = blurred(square, r.knob);
-            // The row and the column through the dot, from 12 pixels before
-            // it to 12 after.
-            std::vector<float> v;
-            for (int d = -12; d <= 12; ++d) v.push_back(p.at(cx + d, H / 2).r);
-            for (int d = -12; d <= 12; ++d) v.push_back(p.at(cx, std::clamp(H / 2 + d, 0, H - 1)).r);
-            if (first.empty()) first = v;
-            for (std::size_t i = 0; i < v.size(); ++i) worst = std::max(worst, std::fabs(v[i] - first[i]));
-        }
-        const float peak = *std::max_element(first.begin(), first.end());
-        EXPECT_LT(worst, 0.12f * peak) << "peak " << peak;
-    }
-}
-
-// A 3 x 3 dot: one soft spot at the dot, every row and every column of the
-// picture one hump.
-TEST_F(BlurEveryRadius, ADotBecomesOneSoftSpot) {
-    const Pattern dot = [](int x, int y) {
-        return (std::abs(x - W / 2) <= 1 && std::abs(y - H / 2) <= 1) ? Colour{1, 1, 1} : Colour{0, 0, 0};
-    };
-    for (const Radius& r : kRadii) {
-        SCOPED_TRACE(r.what);
-        const Picture p = blurred(dot, r.knob);
-        for (int y = 0; y < H; ++y) {
-            const std::vector<float> row = profile(p, true, y);
-            EXPECT_TRUE(oneHump(row, kStep)) << "row " << y << ": " << listed(row);
-        }
-        for (int x = 0; x < W; ++x) {
-            const std::vector<float> column = profile(p, false, x);
-            EXPECT_TRUE(oneHump(column, kStep)) << "column " << x << ": " << listed(column);
-        }
-        float most = 0.0f;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) most = std::max(most, p.at(x, y).r);
-        EXPECT_GT(p.at(W / 2, H / 2).r, 0.5f * most) << "the spot lies on the dot";
-        EXPECT_LT(most, 0.99f) << "blurred";
-        EXPECT_GT(p.at(W / 2 + 2, H / 2).r, 0.0f) << "the spot is wider than the dot";
-    }
-}
-
-// An edge across and down the frame: one ramp that rises at every pixel
-// inside it, without a flat step, at every radius.
-TEST_F(BlurEveryRadius, AnEdgeBecomesOneRampWithoutAFlatStep) {
-    for (bool across : {true, false}) {
-        const Pattern edge = [across](int x, int y) {
-            return (across ? x >= W / 2 : y >= H / 2) ? Colour{1, 1, 1} : Colour{0, 0, 0};
-        };
-        for (const Radius& r : kRadii) {
-            SCOPED_TRACE(std::string(across ? "vertical edge, " : "horizontal edge, ") + r.what);
-            const std::vector<float> v = profile(blurred(edge, r.knob), across, across ? H / 2 : W / 2);
-            // Next to the frame's border a wide blur reads the clamped edge
-            // row over and over and flattens there, whatever the filter; a
-            // step is looked for inside.
-            constexpr std::size_t border = 5;
-            for (std::size_t i = 1; i < v.size(); ++i) {
-                EXPECT_GE(v[i], v[i - 1] - kStep) << "falls at " << i << ": " << listed(v);
-                if (v[i] > 0.05f && v[i - 1] < 0.95f && i > border && i + border < v.size()) {
-                    EXPECT_GT(v[i] - v[i - 1], 0.005f) << "a flat step at " << i << ": " << listed(v);
-                }
-            }
-        }
-    }
-}
-
-// Sharpen pushes away from the same average: a line on grey keeps its peak
-// and gets one dip on each side, from which the picture climbs back to the
-// grey without another peak or dip, at every radius.
-TEST_F(BlurEveryRadius, SharpenGivesALineOneUndershootEachSide) {
-    const Pattern line = [](int x, int) { return x == W / 2 ? Colour{0.6f, 0.6f, 0.6f} : Colour{0.3f, 0.3f, 0.3f}; };
-    auto t = texture(line);
-    for (const Radius& r : kRadii) {
-        SCOPED_TRACE(r.what);
-        gui.resetAllParameterGroups();
-        gui.ch1Adjust.values[12] = 1.0f;  // sharpen amount 1
-        gui.ch1Adjust.values[13] = r.knob;
-        const std::vector<float> v = profile(run(0, *t), true, H / 2);
-        EXPECT_GT(v[W / 2], 0.6f + 0.01f) << listed(v);
-        for (int side : {-1, 1}) {
-            std::size_t dip = static_cast<std::size_t>(W / 2 + side);
-            for (int i = W / 2 + side; i >= 0 && i < W; i += side)
-                if (v[static_cast<std::size_t>(i)] < v[dip]) dip = static_cast<std::size_t>(i);
-            EXPECT_LT(v[dip], 0.3f - 0.005f) << "an undershoot: " << listed(v);
-            // Down to the dip, then back up to the grey, never above it.
-            auto at = [&v](int i) { return v[static_cast<std::size_t>(i)]; };
-            for (int i = W / 2 + side; i != static_cast<int>(dip); i += side)
-                EXPECT_GE(at(i), at(i + side) - kStep) << i << ": " << listed(v);
-            for (int i = static_cast<int>(dip) + side; i >= 0 && i < W; i += side) {
-                EXPECT_GE(at(i), at(i - side) - kStep) << i << ": " << listed(v);
-                EXPECT_LE(at(i), 0.3f + kStep) << i << ": " << listed(v);
-            }
         }
     }
 }

@@ -54,17 +54,20 @@ TEST_F(Sources, ChannelSizeAndFitTravelWithTheSource) {
     gui->ch1Source = 0;
     frame();
     frame();
-    // Input 1 is 32 x 24 into 64 x 36: fitted by width, scaler 0.5, crib y 6.
+    // Input 1 is 32 x 24, narrower than the frame: fitted by width (at
+    // 64 x 36, scaler 0.5 and crib y 6).
+    const double scaler = 32.0 / width;
+    const double cribY = (24.0 / scaler - height) / 2.0;
     Rgba p = lastStoredCentre(1);
     EXPECT_EQ(p.r, 32);
     EXPECT_EQ(p.g, 24);
-    EXPECT_NEAR(p.b, (0.5 / 4.0 + 6.0 / 255.0) * 255.0, 1.0);
+    EXPECT_NEAR(p.b, (scaler / 4.0 + cribY / 255.0) * 255.0, 1.0);
     gui->ch1Source = 2;
     frame();
     frame();
     p = lastStoredCentre(1);
-    EXPECT_EQ(p.r, 64);
-    EXPECT_EQ(p.g, 36);
+    EXPECT_EQ(p.r, width);
+    EXPECT_EQ(p.g, height);
     EXPECT_NEAR(p.b, 255.0 / 4.0, 1.0);
 }
 

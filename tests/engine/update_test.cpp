@@ -19,6 +19,7 @@
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
 #include "kit/core/log.h"
+#include "kit/gl/Draw.h"
 #include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofFbo.h"
 #include "tests/panel/PanelHarness.h"
@@ -152,6 +153,7 @@ protected:
     }
     void TearDown() override {
         kit::gl::failFramebufferAllocationForTesting(0);
+        kit::gl::setRendererMemoryForTesting(std::nullopt);
         processingSizeInForce = {};
         EngineFixture::TearDown();
     }
@@ -176,11 +178,44 @@ protected:
             for (const ofFbo& f : *ring) all.push_back(&f);
         return all;
     }
+    // Every picture at the processing size is allocated at w x h, or none is
+    // (w = 0).
+    void expectPictures(int w, int h) const {
+        for (const ofFbo* f : everyFramebuffer()) {
+            ASSERT_EQ(f->isAllocated(), w > 0);
+            ASSERT_EQ(f->getWidth(), static_cast<float>(w));
+            ASSERT_EQ(f->getHeight(), static_cast<float>(h));
+        }
+        EXPECT_EQ(block3GeometryTexture.getWidth(), static_cast<float>(w));
+        EXPECT_EQ(block3GeometryTexture.getHeight(), static_cast<float>(h));
+    }
+    void expectInForce(int w, int h, bool askedSizeNotTaken) const {
+        EXPECT_EQ(processingSizeInForce.width, w);
+        EXPECT_EQ(processingSizeInForce.height, h);
+        EXPECT_EQ(processingSizeInForce.askedSizeNotTaken, askedSizeNotTaken);
+    }
+    // A frame served onto a blue window: what the window shows at its centre.
+    Rgba frameOnBlue() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, ofGetWidth(), ofGetHeight());
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        kit::setupScreen(ofGetWidth(), ofGetHeight(), false);
+        app->update();
+        app->draw();
+        unsigned char px[4] = {0, 0, 0, 0};
+        glReadPixels(ofGetWidth() / 2, ofGetHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return {px[0], px[1], px[2], px[3]};
+    }
 };
 
+const char* const kNoSizeInForce =
+    "; no size is in force, and the output stays black until another processing resolution is chosen";
+
 // Each case leaves 400 MB under one of the process's limits, with the
-// system's memory plentiful. 640 x 480 needs 286 MB: past the 402 MB (the
-// 2 MB of the 64 x 36 pictures come back first) less the 256 MB kept free.
+// system's memory plentiful. 640 x 480 needs more than the 146 MB left: the
+// 402 MB (the 2 MB of the 64 x 36 pictures come back first) less the 256 MB
+// kept free.
 TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesOn) {
     const std::uint64_t GB = 1024 * MB;
     const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
@@ -221,9 +256,10 @@ TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesO
         kit::ConsoleCapture console;
         request(640, 480);
         EXPECT_EQ(console.lines(),
-                  (std::vector<std::string>{std::string("processing resolution 640 x 480 refused: its framebuffers need 286 MB "
-                                                        "and the renderer has 402 MB of ") +
-                                            c.where + " available, of which a quarter is kept free; keeping 64 x 36"}));
+                  (std::vector<std::string>{"processing resolution 640 x 480 refused: its framebuffers need " +
+                                            kit::gl::megabytes(ofApp::processingSizeBytes(640, 480)) +
+                                            " MB and the renderer has 402 MB of " + c.where +
+                                            " available, of which a quarter is kept free; keeping 64 x 36"}));
         EXPECT_EQ(app->processingWidth, 64.0f);
         EXPECT_EQ(fb2DelayRing[7].getId(), ringId);
         EXPECT_EQ(fb2DelayRing[7].getWidth(), 64.0f);
@@ -286,6 +322,107 @@ TEST_F(ProcessingSize, AFailedAllocationBringsBackTheSizeInForceAndThePanelShows
     frame();
     EXPECT_EQ(lastStoredCentre(1).g, marker);
     EXPECT_EQ(centreOf(app->block3Fbo).b, 32);
+}
+
+// Under a tight memory limit the start-up size itself may not fit. Then no
+// size is in force: nothing claims one (not the console, not the panel's
+// fields), nothing draws, a failed size has nothing to go back to, and the
+// next size that fits is taken like any other.
+TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTaken) {
+    ofAppBaseWindow* gl = ofGetCurrentWindow();
+    std::optional<panelharness::PanelHarness> panel;
+    panel.emplace(*gui);
+    panel->frame(2);
+    panel->selectTab(panelharness::inPanel({"GLOBALTAB", "settings"}));
+    gui->appWindowReshapeRequest = false;  // the test window keeps its size
+    kit::setCurrentWindow(gl);
+
+    // A new engine, in a process where nothing is allocated yet.
+    app = std::make_shared<ofApp>();
+    app->gui = gui;
+    app->processingWidth = 64.0f;
+    app->processingHeight = 36.0f;
+    block3GeometryTexture.clear();
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(1);
+    app->setup();
+    EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 64 x 36") + kNoSizeInForce))
+        << console.text();
+    expectPictures(0, 0);
+    expectInForce(0, 0, false);
+
+    // 512 MB of memory: 1280 x 720 (over 850 MB) is refused, with no size to
+    // keep.
+    kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 512 * MB});
+    console.clear();
+    request(1280, 720);
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"processing resolution 1280 x 720 refused: its framebuffers need " +
+                                                         kit::gl::megabytes(ofApp::processingSizeBytes(1280, 720)) +
+                                                         " MB and the renderer has 512 MB of system memory available, "
+                                                         "of which a quarter is kept free; no size is in force"}));
+    expectInForce(0, 0, true);
+    kit::setCurrentWindow(&panel->window());
+    panel->frame();
+    EXPECT_EQ(gui->processingXRes, 0);
+    EXPECT_EQ(gui->processingYRes, 0);
+    kit::setCurrentWindow(gl);
+
+    // Nothing to draw into, so nothing reaches the window.
+    gui->drawSelection = 3;
+    const Rgba shown = frameOnBlue();
+    EXPECT_EQ(shown.r, 0);
+    EXPECT_EQ(shown.b, 255) << "the window shows only what it had";
+    expectPictures(0, 0);
+
+    // A size that fails has no size in force to go back to.
+    console.clear();
+    kit::gl::failFramebufferAllocationForTesting(30);
+    request(80, 45);
+    EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 80 x 45") + kNoSizeInForce))
+        << console.text();
+    EXPECT_FALSE(console.contains("back to")) << console.text();
+    EXPECT_FALSE(console.contains("nor again")) << console.text();
+    expectPictures(0, 0);
+    expectInForce(0, 0, true);
+
+    // The next size that fits is taken, and drawn.
+    console.clear();
+    request(96, 54);
+    width = 96;
+    height = 54;
+    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+    expectPictures(96, 54);
+    expectInForce(96, 54, false);
+    gui->drawSelection = 0;
+    const int marker = markedFrames(3);
+    EXPECT_GT(marker, 0);
+    frame();
+    EXPECT_EQ(lastStoredCentre(1).g, marker);
+
+    panel.reset();
+    kit::setCurrentWindow(gl);
+}
+
+// A size that cannot be allocated, and the old size not again either: no
+// size is in force, and the console and the record say so.
+TEST_F(ProcessingSize, WhenTheOldSizeFailsTooNoSizeIsInForce) {
+    markedFrames(2);
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(50, 1000);
+    request(96, 54);
+    EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 96 x 54, nor again at 64 x 36") +
+                                 kNoSizeInForce))
+        << console.text();
+    expectPictures(0, 0);
+    expectInForce(0, 0, true);
+    frame();  // nothing to draw into or from, and no GL error
+
+    kit::gl::failFramebufferAllocationForTesting(0);
+    console.clear();
+    request(48, 30);
+    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+    expectPictures(48, 30);
+    expectInForce(48, 30, false);
 }
 
 }  // namespace

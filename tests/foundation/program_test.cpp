@@ -103,8 +103,8 @@ TEST(Program, StartsPrintsTheGlVersionAndEndsCleanlyOnSigterm) {
 }
 
 // 16000 x 16000 passes the renderer's texture limit, but its 244 pictures
-// would take 238 GB: the program must refuse it, not grow until the system
-// ends it.
+// and the filters' averages would take 247 GB: the program must refuse it,
+// not grow until the system ends it.
 TEST(Program, AStartUpProcessingSizeBeyondMemoryIsRefusedAndTheProgramRunsOn) {
     REQUIRE_DISPLAY();
     // The program takes its data folder from beside its executable.
@@ -118,7 +118,7 @@ TEST(Program, AStartUpProcessingSizeBeyondMemoryIsRefusedAndTheProgramRunsOn) {
     RunningProgram program(executable.string(), root.path().string());
     ASSERT_TRUE(program.started());
 
-    const std::string refusal = "processing resolution 16000 x 16000 refused: its framebuffers need 238281 MB";
+    const std::string refusal = "processing resolution 16000 x 16000 refused: its framebuffers need 247093 MB";
     ASSERT_TRUE(program.readFor(60.0, refusal)) << program.console();
     program.readFor(2.0);  // frames go on
     ASSERT_TRUE(program.stillRunning()) << program.console();

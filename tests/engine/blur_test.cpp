@@ -1,0 +1,318 @@
+// Blur and sharpen at every radius and at every frame size, odd ones too:
+// a line blurs into one hump, a dot into one soft spot, an edge into one
+// ramp; the blurred picture keeps the source's light and its place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ShaderHarness.h"
+
+namespace {
+
+using namespace shadertest;
+
+// The radius knob of a channel: 1 + 9 v processing pixels.
+struct Radius {
+    float knob;
+    const char* what;
+};
+constexpr Radius kRadii[] = {{0.0f, "radius 1"}, {0.2f, "radius 2.8"}, {0.5f, "radius 5.5"}, {1.0f, "radius 10"}};
+
+// Where a profile's first largest value is, and whether it rises to it and
+// falls from it, each step within `tol`: one hump, not several copies.
+int peakOf(const std::vector<float>& v) {
+    return static_cast<int>(std::max_element(v.begin(), v.end()) - v.begin());
+}
+bool oneHump(const std::vector<float>& v, float tol) {
+    const int peak = peakOf(v);
+    for (int i = 1; i <= peak; ++i)
+        if (v[static_cast<std::size_t>(i)] < v[static_cast<std::size_t>(i - 1)] - tol) return false;
+    for (std::size_t i = static_cast<std::size_t>(peak) + 1; i < v.size(); ++i)
+        if (v[i] > v[i - 1] + tol) return false;
+    return true;
+}
+
+std::string listed(const std::vector<float>& v) {
+    std::string text;
+    for (float x : v) text += std::to_string(x).substr(0, 5) + " ";
+    return text;
+}
+
+// The frame the blur is drawn at: even, and odd on one or both axes, where
+// the coarse levels halve an odd number of pixels.
+struct FrameSize {
+    int w, h;
+};
+
+void PrintTo(const FrameSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+// Channel 1 blurred at amount 1, at each radius, at each frame size.
+class BlurEveryRadius : public ShaderPasses, public ::testing::WithParamInterface<FrameSize> {
+protected:
+    void SetUp() override {
+        ShaderPasses::SetUp();
+        setSize(GetParam().w, GetParam().h);
+    }
+
+    Picture blurred(const Pattern& picture, float radiusKnob) {
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[10] = 1.0f;  // blur amount 1
+        gui.ch1Adjust.values[11] = radiusKnob;
+        auto t = texture(picture);
+        return run(0, *t);
+    }
+};
+
+// A line one pixel wide, across and down the frame: one hump that falls off
+// on each side and lies on the line (its centre within its own width of
+// it), wider as the radius grows, with no light lost or made.
+TEST_P(BlurEveryRadius, ALineBecomesOneHump) {
+    for (bool across : {true, false}) {
+        const int at = across ? w / 2 : h / 2;
+        const Pattern line = [across, at](int x, int y) {
+            return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
+        };
+        float previousWidth = 0.0f;
+        for (const Radius& r : kRadii) {
+            SCOPED_TRACE(std::string(across ? "vertical line, " : "horizontal line, ") + r.what);
+            const Picture p = blurred(line, r.knob);
+            const std::vector<float> v = profile(p, across, across ? h / 2 : w / 2);
+            EXPECT_TRUE(oneHump(v, kStep)) << listed(v);
+            EXPECT_LT(v[static_cast<std::size_t>(at)], 0.95f) << "blurred";
+            float sum = 0.0f;
+            float first = 0.0f;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                sum += v[i];
+                first += v[i] * static_cast<float>(i);
+            }
+            EXPECT_NEAR(sum, 1.0f, 0.1f) << "the line's light is spread, not lost";
+            const float centre = first / std::max(sum, 1e-6f);
+            float second = 0.0f;
+            for (std::size_t i = 0; i < v.size(); ++i)
+                second += v[i] * (static_cast<float>(i) - centre) * (static_cast<float>(i) - centre);
+            const float width = std::sqrt(second / std::max(sum, 1e-6f));
+            EXPECT_LT(std::fabs(centre - static_cast<float>(at)), width) << "the hump lies on the line: " << listed(v);
+            EXPECT_GT(width, previousWidth) << "a wider radius spreads further";
+            previousWidth = width;
+        }
+        EXPECT_GT(previousWidth, 4.0f) << "radius 10 spreads the line over pixels";
+    }
+}
+
+// A bar four pixels wide that moves one pixel at a time, blurred wide: its
+// hump moves with it by about a pixel each time, neither standing still nor
+// jumping a block of the coarse copy. (Four pixels keep the hump well above
+// the framebuffer's 8-bit steps, which would blur its centre.)
+TEST_P(BlurEveryRadius, AMovingBarTakesItsHumpAlongAPixelAtATime) {
+    for (const Radius& r : {kRadii[2], kRadii[3]}) {
+        SCOPED_TRACE(r.what);
+        float previous = -1.0f;
+        for (int at = w / 2 - 10; at <= w / 2 + 6; ++at) {
+            const Pattern line = [at](int x, int) { return x >= at && x < at + 4 ? Colour{1, 1, 1} : Colour{0, 0, 0}; };
+            const std::vector<float> v = profile(blurred(line, r.knob), true, h / 2);
+            float sum = 0.0f;
+            float first = 0.0f;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                sum += v[i];
+                first += v[i] * static_cast<float>(i);
+            }
+            const float centre = first / std::max(sum, 1e-6f);
+            if (previous >= 0.0f) {
+                EXPECT_GT(centre - previous, 0.5f) << "bar at " << at << ": " << listed(v);
+                EXPECT_LT(centre - previous, 1.5f) << "bar at " << at << ": " << listed(v);
+            }
+            previous = centre;
+        }
+    }
+}
+
+// A spot blurred wide keeps one shape wherever it falls on the coarse copy's
+// texels: an 8 x 8 square moved a pixel at a time across a texel of the
+// coarsest level blurs into a soft spot that moves with it, and its profile
+// changes by no more than a small part of its peak (a coarse level read
+// without smoothing shows its texel grid: a spot that swells, shrinks and
+// squares off as it moves). The square is large enough that the copy's
+// 8-bit steps stay small against its peak.
+TEST_P(BlurEveryRadius, AWideSpotKeepsItsShapeWhereverItFalls) {
+    for (const Radius& r : {kRadii[2], kRadii[3]}) {
+        SCOPED_TRACE(r.what);
+        std::vector<float> first;
+        float worst = 0.0f;
+        for (int shift = 0; shift < 16; ++shift) {
+            const int cx = w / 2 - 8 + shift;
+            const Pattern square = [this, cx](int x, int y) {
+                return (x >= cx - 4 && x < cx + 4 && y >= h / 2 - 4 && y < h / 2 + 4) ? Colour{1, 1, 1}
+                                                                                       : Colour{0, 0, 0};
+            };
+            const Picture p = blurred(square, r.knob);
+            // The row and the column through the dot, from 12 pixels before
+            // it to 12 after.
+            std::vector<float> v;
+            for (int d = -12; d <= 12; ++d) v.push_back(p.at(cx + d, h / 2).r);
+            for (int d = -12; d <= 12; ++d) v.push_back(p.at(cx, std::clamp(h / 2 + d, 0, h - 1)).r);
+            if (first.empty()) first = v;
+            for (std::size_t i = 0; i < v.size(); ++i) worst = std::max(worst, std::fabs(v[i] - first[i]));
+        }
+        const float peak = *std::max_element(first.begin(), first.end());
+        EXPECT_LT(worst, 0.12f * peak) << "peak " << peak;
+    }
+}
+
+// A 3 x 3 dot: one soft spot at the dot, every row and every column of the
+// picture one hump.
+TEST_P(BlurEveryRadius, ADotBecomesOneSoftSpot) {
+    const Pattern dot = [this](int x, int y) {
+        return (std::abs(x - w / 2) <= 1 && std::abs(y - h / 2) <= 1) ? Colour{1, 1, 1} : Colour{0, 0, 0};
+    };
+    for (const Radius& r : kRadii) {
+        SCOPED_TRACE(r.what);
+        const Picture p = blurred(dot, r.knob);
+        for (int y = 0; y < h; ++y) {
+            const std::vector<float> row = profile(p, true, y);
+            EXPECT_TRUE(oneHump(row, kStep)) << "row " << y << ": " << listed(row);
+        }
+        for (int x = 0; x < w; ++x) {
+            const std::vector<float> column = profile(p, false, x);
+            EXPECT_TRUE(oneHump(column, kStep)) << "column " << x << ": " << listed(column);
+        }
+        float most = 0.0f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) most = std::max(most, p.at(x, y).r);
+        EXPECT_GT(p.at(w / 2, h / 2).r, 0.5f * most) << "the spot lies on the dot";
+        EXPECT_LT(most, 0.99f) << "blurred";
+        EXPECT_GT(p.at(w / 2 + 2, h / 2).r, 0.0f) << "the spot is wider than the dot";
+    }
+}
+
+// An edge across and down the frame: one ramp that rises at every pixel
+// inside it, without a flat step, at every radius.
+TEST_P(BlurEveryRadius, AnEdgeBecomesOneRampWithoutAFlatStep) {
+    for (bool across : {true, false}) {
+        const Pattern edge = [this, across](int x, int y) {
+            return (across ? x >= w / 2 : y >= h / 2) ? Colour{1, 1, 1} : Colour{0, 0, 0};
+        };
+        for (const Radius& r : kRadii) {
+            SCOPED_TRACE(std::string(across ? "vertical edge, " : "horizontal edge, ") + r.what);
+            const std::vector<float> v = profile(blurred(edge, r.knob), across, across ? h / 2 : w / 2);
+            // Next to the frame's border a wide blur reads the clamped edge
+            // row over and over and flattens there, whatever the filter; a
+            // step is looked for inside.
+            constexpr std::size_t border = 5;
+            for (std::size_t i = 1; i < v.size(); ++i) {
+                EXPECT_GE(v[i], v[i - 1] - kStep) << "falls at " << i << ": " << listed(v);
+                if (v[i] > 0.05f && v[i - 1] < 0.95f && i > border && i + border < v.size()) {
+                    EXPECT_GT(v[i] - v[i - 1], 0.005f) << "a flat step at " << i << ": " << listed(v);
+                }
+            }
+        }
+    }
+}
+
+// Sharpen pushes away from the same average: a line on grey keeps its peak
+// and gets one dip on each side, from which the picture climbs back to the
+// grey without another peak or dip, at every radius.
+TEST_P(BlurEveryRadius, SharpenGivesALineOneUndershootEachSide) {
+    const Pattern line = [this](int x, int) { return x == w / 2 ? Colour{0.6f, 0.6f, 0.6f} : Colour{0.3f, 0.3f, 0.3f}; };
+    auto t = texture(line);
+    for (const Radius& r : kRadii) {
+        SCOPED_TRACE(r.what);
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[12] = 1.0f;  // sharpen amount 1
+        gui.ch1Adjust.values[13] = r.knob;
+        const std::vector<float> v = profile(run(0, *t), true, h / 2);
+        EXPECT_GT(v[w / 2], 0.6f + 0.01f) << listed(v);
+        for (int side : {-1, 1}) {
+            std::size_t dip = static_cast<std::size_t>(w / 2 + side);
+            for (int i = w / 2 + side; i >= 0 && i < w; i += side)
+                if (v[static_cast<std::size_t>(i)] < v[dip]) dip = static_cast<std::size_t>(i);
+            EXPECT_LT(v[dip], 0.3f - 0.005f) << "an undershoot: " << listed(v);
+            // Down to the dip, then back up to the grey, never above it.
+            auto at = [&v](int i) { return v[static_cast<std::size_t>(i)]; };
+            for (int i = w / 2 + side; i != static_cast<int>(dip); i += side)
+                EXPECT_GE(at(i), at(i + side) - kStep) << i << ": " << listed(v);
+            for (int i = static_cast<int>(dip) + side; i >= 0 && i < w; i += side) {
+                EXPECT_GE(at(i), at(i - side) - kStep) << i << ": " << listed(v);
+                EXPECT_LE(at(i), 0.3f + kStep) << i << ": " << listed(v);
+            }
+        }
+    }
+}
+// The spread of the blur at each radius, in pixels (the standard deviation
+// of a blurred line), rounded up: where a line lies nearer than three of
+// them to the frame's edge, part of its light is spread past the edge.
+constexpr float kSpread[] = {1.7f, 2.9f, 5.6f, 9.5f};
+
+// A one-pixel checker of 100 and 150 (a mean of 125) blurred: flat and no
+// brighter, its columns and rows alike within 3 steps, the whole no more
+// than half a step off, at every radius. (A level of the coarse copy whose
+// texels were not exactly two pixels wide weighed the pixels unevenly, in
+// bands that drifted across the frame; 8-bit reads rounded ties upwards and
+// brightened every blur.)
+TEST_P(BlurEveryRadius, ACheckerStaysFlatAndNoBrighter) {
+    const Pattern checker = [](int x, int y) {
+        const float v = ((x + y) % 2 ? 100.0f : 150.0f) / 255.0f;
+        return Colour{v, v, v};
+    };
+    for (const Radius& r : kRadii) {
+        SCOPED_TRACE(r.what);
+        const Picture p = blurred(checker, r.knob);
+        std::vector<double> columns(static_cast<std::size_t>(w), 0.0);
+        std::vector<double> rows(static_cast<std::size_t>(h), 0.0);
+        double all = 0.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double v = 255.0 * p.at(x, y).r;
+                columns[static_cast<std::size_t>(x)] += v / h;
+                rows[static_cast<std::size_t>(y)] += v / w;
+                all += v / (w * h);
+            }
+        for (int x = 0; x < w; ++x) EXPECT_NEAR(columns[static_cast<std::size_t>(x)], 125.0, 3.0) << "column " << x;
+        for (int y = 0; y < h; ++y) EXPECT_NEAR(rows[static_cast<std::size_t>(y)], 125.0, 3.0) << "row " << y;
+        EXPECT_NEAR(all, 125.0, 0.5) << "the whole picture";
+    }
+}
+
+// A line one pixel wide at a quarter, half and three quarters of the frame,
+// across and down: blurred, it keeps its light within 2 % and its centre
+// within 0.6 px of the line, wherever the blur stays inside the frame.
+TEST_P(BlurEveryRadius, ALineKeepsItsLightAndItsPlace) {
+    int checked = 0;
+    for (bool across : {true, false}) {
+        const int size = across ? w : h;
+        for (int quarter = 1; quarter <= 3; ++quarter) {
+            const int at = size * quarter / 4;
+            const Pattern line = [across, at](int x, int y) {
+                return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
+            };
+            for (std::size_t k = 0; k < std::size(kRadii); ++k) {
+                if (3.0f * kSpread[k] > static_cast<float>(std::min(at, size - 1 - at))) continue;
+                SCOPED_TRACE(std::string(across ? "vertical line at x " : "horizontal line at y ") + std::to_string(at) +
+                             ", " + kRadii[k].what);
+                const std::vector<float> v = profile(blurred(line, kRadii[k].knob), across, across ? h / 2 : w / 2);
+                double sum = 0.0;
+                double first = 0.0;
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    sum += v[i];
+                    first += v[i] * static_cast<double>(i);
+                }
+                EXPECT_NEAR(sum, 1.0, 0.02) << "its light: " << listed(v);
+                EXPECT_NEAR(first / std::max(sum, 1e-6), at, 0.6) << "its centre: " << listed(v);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 12) << "lines far enough from the edges to judge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlurEveryRadius,
+                         ::testing::Values(FrameSize{64, 36}, FrameSize{65, 37}, FrameSize{64, 37}, FrameSize{641, 361}),
+                         [](const ::testing::TestParamInfo<FrameSize>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
+
+}  // namespace
