@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "EngineFixture.h"
 #include "app/GuiApp.h"
@@ -157,6 +158,8 @@ protected:
         processingSizeInForce = {};
         EngineFixture::TearDown();
     }
+    // The fixture's own size, as the console names it.
+    std::string fixtureSize() const { return std::to_string(width) + " x " + std::to_string(height); }
     void request(int x, int y) {
         gui->processingXRes = x;
         gui->processingYRes = y;
@@ -259,13 +262,13 @@ TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesO
                   (std::vector<std::string>{"processing resolution 640 x 480 refused: its framebuffers need " +
                                             kit::gl::megabytes(ofApp::processingSizeBytes(640, 480)) +
                                             " MB and the renderer has 402 MB of " + c.where +
-                                            " available, of which a quarter is kept free; keeping 64 x 36"}));
-        EXPECT_EQ(app->processingWidth, 64.0f);
+                                            " available, of which a quarter is kept free; keeping " + fixtureSize()}));
+        EXPECT_EQ(app->processingWidth, static_cast<float>(width));
         EXPECT_EQ(fb2DelayRing[7].getId(), ringId);
-        EXPECT_EQ(fb2DelayRing[7].getWidth(), 64.0f);
+        EXPECT_EQ(fb2DelayRing[7].getWidth(), static_cast<float>(width));
         EXPECT_TRUE(processingSizeInForce.askedSizeNotTaken);
-        EXPECT_EQ(processingSizeInForce.width, 64);
-        EXPECT_EQ(processingSizeInForce.height, 36);
+        EXPECT_EQ(processingSizeInForce.width, width);
+        EXPECT_EQ(processingSizeInForce.height, height);
         // The feedback goes on from the picture it had.
         frame();
         EXPECT_EQ(lastStoredCentre(1).g, marker);
@@ -294,34 +297,35 @@ TEST_F(ProcessingSize, AFailedAllocationBringsBackTheSizeInForceAndThePanelShows
     kit::gl::failFramebufferAllocationForTesting(50);
     kit::ConsoleCapture console;
     app->update();
-    EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54; back to 64 x 36")) << console.text();
+    EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54; back to " + fixtureSize()))
+        << console.text();
     EXPECT_FALSE(console.contains("F I N I S H E D")) << console.text();
-    EXPECT_EQ(app->processingWidth, 64.0f);
-    EXPECT_EQ(app->processingHeight, 36.0f);
+    EXPECT_EQ(app->processingWidth, static_cast<float>(width));
+    EXPECT_EQ(app->processingHeight, static_cast<float>(height));
     for (const ofFbo* f : everyFramebuffer()) {
         ASSERT_TRUE(f->isAllocated());
-        ASSERT_EQ(f->getWidth(), 64.0f);
-        ASSERT_EQ(f->getHeight(), 36.0f);
+        ASSERT_EQ(f->getWidth(), static_cast<float>(width));
+        ASSERT_EQ(f->getHeight(), static_cast<float>(height));
     }
-    EXPECT_EQ(block3GeometryTexture.getWidth(), 64.0f);
+    EXPECT_EQ(block3GeometryTexture.getWidth(), static_cast<float>(width));
 
     // The panel's next frame lowers the request and shows the size in force.
     kit::setCurrentWindow(&panel->window());
     panel->frame();
     EXPECT_FALSE(gui->processingSizeChangeRequest);
-    EXPECT_EQ(gui->processingXRes, 64);
-    EXPECT_EQ(gui->processingYRes, 36);
+    EXPECT_EQ(gui->processingXRes, width);
+    EXPECT_EQ(gui->processingYRes, height);
     EXPECT_FALSE(processingSizeInForce.askedSizeNotTaken);
     panel.reset();
     kit::setCurrentWindow(gl);
 
     // Drawn at that size: the marker goes round the feedback loop, and pass
-    // 3 sees the centre of a 64-pixel-wide frame.
+    // 3 sees the centre of the frame.
     const int marker = markedFrames(3);
     EXPECT_GT(marker, 0);
     frame();
     EXPECT_EQ(lastStoredCentre(1).g, marker);
-    EXPECT_EQ(centreOf(app->block3Fbo).b, 32);
+    EXPECT_NEAR(centreOf(app->block3Fbo).b, width / 2.0, 0.5);
 }
 
 // Under a tight memory limit the start-up size itself may not fit. Then no
@@ -410,7 +414,7 @@ TEST_F(ProcessingSize, WhenTheOldSizeFailsTooNoSizeIsInForce) {
     kit::ConsoleCapture console;
     kit::gl::failFramebufferAllocationForTesting(50, 1000);
     request(96, 54);
-    EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 96 x 54, nor again at 64 x 36") +
+    EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54, nor again at " + fixtureSize() +
                                  kNoSizeInForce))
         << console.text();
     expectPictures(0, 0);
