@@ -151,16 +151,8 @@ std::uint64_t MipCopy::bytesFor(int w, int h) {
     return bytes;
 }
 
-std::uint64_t MipCopy::allocatedBytes() const {
-    std::uint64_t bytes = 0;
-    const auto add = [&bytes](const ofFbo& fbo) {
-        if (fbo.isAllocated())
-            bytes += textureBytes(static_cast<int>(fbo.getWidth()), static_cast<int>(fbo.getHeight()));
-    };
-    for (const ofFbo& l : levels_) add(l);
-    for (const ofFbo& a : averages_) add(a);
-    return bytes;
-}
+// Every level and average is allocated, or none is.
+std::uint64_t MipCopy::allocatedBytes() const { return levels_[0].isAllocated() ? bytesFor(sourceW_, sourceH_) : 0; }
 
 bool MipCopy::allocate(int w, int h) {
     clear();

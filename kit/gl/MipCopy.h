@@ -20,8 +20,8 @@
 //
 // Level 0 has texels of exactly 2 x 2 pixels of the source, whatever its
 // size: an odd width or height is read as one pixel wider or taller, the
-// extra column or row repeating the last one, so the tent weighs every pixel alike and nothing drifts across the
-// frame. Every level is then padded on its right and bottom, the same way,
+// extra column or row repeating the last one, so the tent weighs every
+// pixel alike and nothing drifts across the frame. Every level is then padded on its right and bottom, the same way,
 // to a multiple of 2^kLevels texels of level 0, so each level is exactly
 // half the one above it. The average covers the picture alone: texcoord t
 // of the source is texcoord t of the average, and row 0 stays the

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,15 +42,10 @@ std::string listed(const std::vector<float>& v) {
     return text;
 }
 
-// The frame the blur is drawn at: even, and odd on one or both axes, where
-// the coarse levels halve an odd number of pixels.
-struct FrameSize {
-    int w, h;
-};
+using enginetest::FrameSize;
 
-void PrintTo(const FrameSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
-
-// Channel 1 blurred at amount 1, at each radius, at each frame size.
+// Channel 1 blurred at amount 1, at each radius, at each frame size (the
+// coarse levels halve an odd number of pixels at the odd ones).
 class BlurEveryRadius : public ShaderPasses, public ::testing::WithParamInterface<FrameSize> {
 protected:
     void SetUp() override {
@@ -311,8 +305,6 @@ TEST_P(BlurEveryRadius, ALineKeepsItsLightAndItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlurEveryRadius,
                          ::testing::Values(FrameSize{64, 36}, FrameSize{65, 37}, FrameSize{64, 37}, FrameSize{641, 361}),
-                         [](const ::testing::TestParamInfo<FrameSize>& i) {
-                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+                         enginetest::frameSizeName);
 
 }  // namespace

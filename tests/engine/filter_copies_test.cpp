@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,11 +37,7 @@ Smoothness measure(const std::vector<unsigned char>& px, int w, int h) {
     return s;
 }
 
-struct FrameSize {
-    int w, h;
-};
-
-void PrintTo(const FrameSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+using enginetest::FrameSize;
 
 // At an even processing size and an odd one, where the coarse copy's first
 // level halves an odd number of pixels.
@@ -105,8 +100,6 @@ TEST_P(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FilterCopies, ::testing::Values(FrameSize{128, 72}, FrameSize{129, 73}),
-                         [](const ::testing::TestParamInfo<FrameSize>& i) {
-                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+                         enginetest::frameSizeName);
 
 }  // namespace
