@@ -55,18 +55,14 @@ float uniformOf(GLuint program, std::string_view prefix, const char* name, float
     return v;
 }
 
-// Where level 0 is read: a radius of 2^-kSpreadOffset texels of level 0.
-constexpr float kSpreadOffset = 0.3f;
-
 float finite(float x) {
     return std::fabs(x) <= 1.0e30f ? x : 0.0f;
 }
 
 }  // namespace
 
-// The same sums as the programs' filterRadius: half the radius in pixels
-// of the filtered picture is the radius in texels of level 0, and the
-// spread grows by one level for each doubling of it.
+// The radius the programs' filterRadius works out from the same uniforms,
+// in pixels of the filtered picture, and the average's spread for it.
 float coarseSpreadOf(GLuint program, std::string_view prefix) {
     if (program == 0) return -1.0f;
     char sampler[64];
@@ -80,9 +76,7 @@ float coarseSpreadOf(GLuint program, std::string_view prefix) {
     const float w = std::fabs(b) + std::fabs(s);
     const float radius = w > 0.0f ? (std::fabs(b) * rb + std::fabs(s) * rs) / w : rb;
     const float scale = std::min(std::fabs(finite(uniformOf(program, prefix, "Scaler", 1.0f))), 1.0e4f);
-    const float r = 0.5f * radius * scale;
-    return std::clamp(std::log2(std::max(r, 1.0e-6f)) + kSpreadOffset, 0.0f,
-                      static_cast<float>(kit::gl::MipCopy::kLevels));
+    return kit::gl::MipCopy::spreadFor(radius * scale);
 }
 
 void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {

@@ -8,6 +8,7 @@
 #include "app/ProcessingSizeInForce.h"
 #include "engine/DelayRings.h"
 #include "kit/core/log.h"
+#include "kit/core/saturating.h"
 #include "kit/gl/GlContext.h"
 #include "kit/gl/Program.h"
 #include "kit/gl/RendererMemory.h"
@@ -115,15 +116,13 @@ constexpr std::uint64_t kProcessingSizeImages = 3 + 2 * kDelayRingSize + 1;
 
 // The pictures, and the averages every filter site may make while blur or
 // sharpen is on (counted at the processing size: an input's own size is
-// not known before it opens).
+// not known before it opens). Saturating: a size past any memory compares
+// as too large instead of wrapping to a small number.
 std::uint64_t ofApp::processingSizeBytes(int width, int height) {
     if (width <= 0 || height <= 0) return 0;
-    const std::uint64_t imageBytes = std::uint64_t(width) * std::uint64_t(height) * 4;  // below 2^64: both under 2^31
-    // An average takes under 3 pictures' bytes: the quarter of the range
-    // left keeps the sum below 2^64.
-    if (imageBytes > std::numeric_limits<std::uint64_t>::max() / 4 / (kProcessingSizeImages + 3 * kFilterSites))
-        return std::numeric_limits<std::uint64_t>::max();
-    return imageBytes * kProcessingSizeImages + kFilterSites * kit::gl::MipCopy::bytesFor(width, height);
+    const std::uint64_t imageBytes = kit::saturatingMul(std::uint64_t(width) * std::uint64_t(height), 4);
+    return kit::saturatingAdd(kit::saturatingMul(imageBytes, kProcessingSizeImages),
+                              kit::saturatingMul(kFilterSites, kit::gl::MipCopy::bytesFor(width, height)));
 }
 
 std::uint64_t ofApp::allocatedProcessingSizeBytes() const {

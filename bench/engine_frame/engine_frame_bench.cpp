@@ -6,9 +6,10 @@
 // widest), each on its program variants once they are ready. Then the
 // longest frame while a stage is switched on and off every 10 frames for 120
 // frames, as a ratio to a frame of the full programs ("switch: N x"), the
-// average that a blur or sharpen reads, where a busy frame's time goes,
-// the processor time of the oscillators, parameter evaluation and variant
-// keys, and the delay rings' memory.
+// average that a blur or sharpen reads, the first frame that turns blur and
+// sharpen on, where a busy frame's time goes, the processor time of the
+// oscillators, parameter evaluation and variant keys, and the delay rings'
+// memory.
 //
 // Every measured draw ends with glFinish, so the software renderer cannot
 // drop work that a later draw overwrites. On a shared machine the speed
@@ -153,13 +154,8 @@ void tunnel(GuiApp& gui) {
     gui.finalMixAndKey.values[0] = 0.25f;
 }
 
-// Every stage on: geometry, colour, posterize, kaleidoscope, keys with soft
-// edges, mixes, temporal filters, colorize, the matrix mixer; blur and
-// sharpen at their widest radius; oscillators running.
-void busy(GuiApp& gui) {
-    for (int g = 0; g < kGroupCount; ++g)
-        for (int k = 0; k < 16; ++k)
-            gui.group(g).values[static_cast<std::size_t>(k)] = 0.2f + 0.02f * static_cast<float>(k);
+// Blur and sharpen at their widest radius in all seven filters.
+void filtersOn(GuiApp& gui) {
     for (ParameterGroup* adjust : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
         adjust->values[10] = 0.5f;  // blur amount
         adjust->values[11] = 1.0f;  // blur radius 10
@@ -172,6 +168,16 @@ void busy(GuiApp& gui) {
         filters->values[2] = 0.5f;
         filters->values[3] = 1.0f;
     }
+}
+
+// Every stage on: geometry, colour, posterize, kaleidoscope, keys with soft
+// edges, mixes, temporal filters, colorize, the matrix mixer; blur and
+// sharpen at their widest radius; oscillators running.
+void busy(GuiApp& gui) {
+    for (int g = 0; g < kGroupCount; ++g)
+        for (int k = 0; k < 16; ++k)
+            gui.group(g).values[static_cast<std::size_t>(k)] = 0.2f + 0.02f * static_cast<float>(k);
+    filtersOn(gui);
     gui.ch1HMirror = gui.ch2VFlip = gui.block2InputHueInvert = true;
     gui.fb1RotateMode = gui.fb2HFlip = gui.block1VMirror = gui.block2HMirror = true;
     gui.fb1HueInvert = gui.fb2BrightInvert = true;
@@ -254,6 +260,17 @@ int main(int argc, char** argv) {
                     std::to_string(programStages(p).size());
         return text;
     };
+
+    // The first frame that turns the filters on, from neutral: the averages
+    // are allocated and their programs built in it (once for the context),
+    // while the passes draw with their full programs.
+    neutral(*gui);
+    pictureSources(*gui);
+    for (int i = 0; i < 3; ++i) frame();
+    glFinish();
+    filtersOn(*gui);
+    const double firstFiltersMs = timedMs(frame);
+    const double nextFiltersMs = timedMs(frame);
 
     struct Measured {
         const char* name;
@@ -354,6 +371,8 @@ int main(int argc, char** argv) {
                 median(evalMs));
     std::printf("average for one blur or sharpen: %.2f copy passes at the narrowest radius, %.2f at the widest\n",
                 averageCopies[0], averageCopies[1]);
+    std::printf("first frame with blur and sharpen on in all seven filters: %.1f ms (the frame after it: %.1f ms)\n",
+                firstFiltersMs, nextFiltersMs);
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,

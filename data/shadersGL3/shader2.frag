@@ -219,10 +219,10 @@ float filterRadius(float blurAmount, float blurRadius, float sharpenAmount, floa
 // into offset copies, for the same single read whatever the radius. The
 // average covers the picture as t does, so it is read where t is. The
 // spread stops growing at the coarsest level (a radius of about 13
-// pixels); radii under one pixel lean towards the pixel itself.
+// pixels); radii under one pixel lean towards the pixel itself, by the
+// square of the radius.
 vec3 localAverage(sampler2D average, vec2 uv, float radius, vec3 c0) {
-    float r = 0.5 * radius;  // in texels of the coarse copy's first level
-    return mix(c0, texture(average, uv).rgb, min(4.0 * r * r, 1.0));
+    return mix(c0, texture(average, uv).rgb, min(radius * radius, 1.0));
 }
 
 // Blur and sharpen: the picture moved towards the local average of `radius`

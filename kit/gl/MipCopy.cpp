@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "kit/core/app.h"
+#include "kit/core/saturating.h"
 #include "kit/gl/GlContext.h"
 
 namespace kit::gl {
@@ -14,31 +19,52 @@ MipCopy::~MipCopy() {
 
 namespace {
 
-// Level 0 from the picture: each texel sits on the corner between 2 x 2
-// pixels (texel i covers pixels 2i and 2i + 1), and weighs the 4 x 4 pixels
-// around it by [1 3 3 1] / 8 on each axis. The pixels are fetched one by one
-// and weighed in float: the picture is 8-bit, and the software renderer
-// rounds a bilinear read of an 8-bit texture to 8 bits, ties upwards, which
-// would brighten every blur by up to half a step (a checker by a whole one).
-// A pixel past the last column or row is the last one again, so an odd
-// width or height is read as one pixel more.
-const char* kFirstTentFragment = R"(#version 150
+// Level 0 from the picture. On each axis the texel's centre lies `pad`
+// pixels into the padding's own grid: on a pixel corner at an even size,
+// on a pixel centre at an odd one. The pixels about it are weighed by the
+// [1 3 3 1] / 8 tent at half-pixel distances, and halfway between its
+// samples at whole ones ([1 4 6 4 1] / 16): 4 or 5 taps, fixed when the
+// program is built. Past the picture's edges the pixels are those of its
+// mirror image. They are fetched one by one and weighed in float: the
+// picture is 8-bit, and the software renderer rounds a bilinear read of an
+// 8-bit texture to 8 bits, ties upwards, which would brighten every blur by
+// up to half a step (a checker by a whole one).
+const char* kFirstTentBody = R"(
 uniform sampler2D tex0;
+uniform vec2 pad;
 out vec4 outputColor;
-const float weight[4] = float[4](0.125, 0.375, 0.375, 0.125);
+float tent(float d) {
+    d = abs(d);
+    return 0.125 * (clamp(2.5 - d, 0.0, 1.0) + 2.0 * clamp(1.5 - d, 0.0, 1.0));
+}
+int mirrored(int x, int size) {
+    int period = 2 * size;
+    int m = x - period * int(floor(float(x) / float(period)));
+    return m < size ? m : period - 1 - m;
+}
 void main() {
-    ivec2 last = textureSize(tex0, 0) - 1;
-    ivec2 first = ivec2(gl_FragCoord.xy) * 2 - 1;
+    ivec2 size = textureSize(tex0, 0);
+    vec2 centre = 2.0 * gl_FragCoord.xy - pad;
+    ivec2 first = ivec2(floor(centre - 2.0));
     vec4 sum = vec4(0.0);
-    for (int j = 0; j < 4; ++j) {
-        int y = clamp(first.y + j, 0, last.y);
-        vec4 row = vec4(0.0);
-        for (int i = 0; i < 4; ++i) row += weight[i] * texelFetch(tex0, ivec2(clamp(first.x + i, 0, last.x), y), 0);
-        sum += weight[j] * row;
+    for (int j = 0; j < taps.y; ++j) {
+        int y = first.y + j;
+        int row = mirrored(y, size.y);
+        vec4 across = vec4(0.0);
+        for (int i = 0; i < taps.x; ++i) {
+            int x = first.x + i;
+            across += tent(float(x) + 0.5 - centre.x) * texelFetch(tex0, ivec2(mirrored(x, size.x), row), 0);
+        }
+        sum += tent(float(y) + 0.5 - centre.y) * across;
     }
     outputColor = sum;
 }
 )";
+
+std::string firstTentSource(bool oddWidth, bool oddHeight) {
+    return std::string("#version 150\nconst ivec2 taps = ivec2(") + (oddWidth ? "5" : "4") + ", " +
+           (oddHeight ? "5" : "4") + ");" + kFirstTentBody;
+}
 
 // A level from the one above it, exactly twice its size: each texel sits on
 // the corner between 2 x 2 texels above; four bilinear reads 3/4 of a texel
@@ -58,8 +84,8 @@ void main() {
 )";
 
 // Two levels, each read through a cubic B-spline, blended by `f`, where
-// the picture lies in them (`pictureScale`: the part of a level's width and
-// height it fills). The B-spline's 4 x 4 weights come from four bilinear
+// the picture lies in them (its texcoord t lies at t * pictureScale +
+// pictureOffset of every level). The B-spline's 4 x 4 weights come from four bilinear
 // reads: on each axis the first two weights are one read placed between
 // their texels by their ratio, the last two another.
 const char* kBlendFragment = R"(#version 150
@@ -67,6 +93,7 @@ uniform sampler2D fine;
 uniform sampler2D coarse;
 uniform float f;
 uniform vec2 pictureScale;
+uniform vec2 pictureOffset;
 in vec2 uv;
 out vec4 outputColor;
 vec4 bspline(sampler2D t, vec2 at) {
@@ -86,47 +113,33 @@ vec4 bspline(sampler2D t, vec2 at) {
            g1.y * (g0.x * texture(t, vec2(h0.x, h1.y)) + g1.x * texture(t, vec2(h1.x, h1.y)));
 }
 void main() {
-    vec2 at = uv * pictureScale;
+    vec2 at = uv * pictureScale + pictureOffset;
     outputColor = mix(bspline(fine, at), bspline(coarse, at), f);
 }
 )";
 
-}  // namespace
 
-void MipCopy::clear() {
-    context_ = 0;
-    sourceW_ = sourceH_ = 0;
-    for (ofFbo& l : levels_) l.clear();
-    for (ofFbo& a : averages_) a.clear();
-}
+// One axis of the levels: texels of level 0, and the mirrored picture before
+// the picture, in pixels (a half at an odd size). The levels hold a whole
+// number of the coarsest level's texels, at least the margin past either
+// edge, the picture in the middle. Counted in 64 bits: a size near the
+// largest int must not wrap.
+struct Axis {
+    std::int64_t texels = 0;
+    double pad = 0.0;
+};
 
-bool MipCopy::buildPrograms() {
-    // Built once per context, not at every new size.
-    if (programContext_ == kit::currentContextId() && firstTent_.isLoaded() && tent_.isLoaded() && blend_.isLoaded())
-        return true;
-    if (!firstTent_.setupShaderFromSource(textureVertexSource(), kFirstTentFragment, "coarse copy first level") ||
-        !tent_.setupShaderFromSource(textureVertexSource(), kTentFragment, "coarse copy tent") ||
-        !blend_.setupShaderFromSource(textureVertexSource(), kBlendFragment, "coarse copy blend")) {
-        return false;
-    }
-    programContext_ = kit::currentContextId();
-    return true;
-}
-
-namespace {
-
-// Texels of level 0 across `size` pixels of the source: half of them, an odd
-// size read as one pixel more, padded to a multiple of 2^kLevels.
-int levelZeroTexels(int size) {
-    constexpr int block = 1 << MipCopy::kLevels;
-    return ((size + 1) / 2 + block - 1) / block * block;
+Axis axisFor(int size) {
+    constexpr std::int64_t block = std::int64_t{MipCopy::kLevelZeroTexelPixels} << MipCopy::kLevels;
+    const std::int64_t padded = (std::int64_t{size} + 2 * MipCopy::kMarginPixels + block - 1) / block * block;
+    return {padded / MipCopy::kLevelZeroTexelPixels, static_cast<double>(padded - size) / 2.0};
 }
 
 // Texels of an average across `size` pixels: 1 / 2 or 1 / 4 of them,
 // rounded up.
-int averageTexels(int size, int k) {
-    const int per = 2 << k;
-    return (size + per - 1) / per;
+std::int64_t averageTexels(int size, int k) {
+    const std::int64_t per = std::int64_t{MipCopy::kLevelZeroTexelPixels} << k;
+    return (std::int64_t{size} + per - 1) / per;
 }
 
 // 16 bits a component: a line blurred wide is spread thin, a few steps
@@ -135,19 +148,64 @@ int averageTexels(int size, int k) {
 constexpr GLenum kFormat = GL_RGBA16;
 constexpr std::uint64_t kBytesPerTexel = 8;
 
-std::uint64_t textureBytes(int w, int h) {
-    return std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0)) * kBytesPerTexel;
+std::uint64_t textureBytes(std::int64_t w, std::int64_t h) {
+    if (w <= 0 || h <= 0) return 0;
+    return kit::saturatingMul(kit::saturatingMul(std::uint64_t(w), std::uint64_t(h)), kBytesPerTexel);
+}
+
+// Where radius 0 of spreadFor lies: a radius of 2^-kSpreadOffset texels of
+// level 0 reads level 0 alone.
+constexpr float kSpreadOffset = 0.3f;
+
+// The programs of one context, built when first drawn with: each is a
+// compile of about 100 ms on the software renderer, so every copy in the
+// context shares them. One that fails to build is not tried again there.
+struct Programs {
+    ofShader firstTent[2][2];  // [odd height][odd width]
+    ofShader tent;
+    ofShader blend;
+    bool broken = false;
+};
+
+const ofShader* built(Programs& p, ofShader& program, const std::string& fragment, const char* label) {
+    if (!program.isLoaded() && !p.broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
+        p.broken = true;
+    return p.broken ? nullptr : &program;
+}
+
+// The programs of the current context. The table is never destroyed: at
+// exit its contexts are gone, and its programs' release would come after
+// the kit's own tables. A context that has died since takes its entry along.
+Programs& programsOfCurrentContext() {
+    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<Programs>>();
+    for (auto it = table->begin(); it != table->end();)
+        it = kit::contextAlive(it->first) ? std::next(it) : table->erase(it);
+    std::unique_ptr<Programs>& programs = (*table)[kit::currentContextId()];
+    if (!programs) programs = std::make_unique<Programs>();
+    return *programs;
 }
 
 }  // namespace
 
+float MipCopy::spreadFor(float radiusPixels) {
+    const float r = std::isfinite(radiusPixels) ? std::fabs(radiusPixels) / kLevelZeroTexelPixels : 0.0f;
+    return std::clamp(std::log2(std::max(r, 1.0e-6f)) + kSpreadOffset, 0.0f, static_cast<float>(kLevels));
+}
+
+void MipCopy::clear() {
+    context_ = 0;
+    sourceW_ = sourceH_ = 0;
+    for (ofFbo& l : levels_) l.clear();
+    for (ofFbo& a : averages_) a.clear();
+}
+
 std::uint64_t MipCopy::bytesFor(int w, int h) {
     if (w <= 0 || h <= 0) return 0;
-    const int cw = levelZeroTexels(w);
-    const int ch = levelZeroTexels(h);
+    const Axis across = axisFor(w);
+    const Axis down = axisFor(h);
     std::uint64_t bytes = 0;
-    for (int k = 0; k <= kLevels; ++k) bytes += textureBytes(cw >> k, ch >> k);
-    for (int k = 0; k < 2; ++k) bytes += textureBytes(averageTexels(w, k), averageTexels(h, k));
+    for (int k = 0; k <= kLevels; ++k) bytes = kit::saturatingAdd(bytes, textureBytes(across.texels >> k, down.texels >> k));
+    for (int k = 0; k < 2; ++k) bytes = kit::saturatingAdd(bytes, textureBytes(averageTexels(w, k), averageTexels(h, k)));
     return bytes;
 }
 
@@ -156,21 +214,24 @@ std::uint64_t MipCopy::allocatedBytes() const { return levels_[0].isAllocated() 
 
 bool MipCopy::allocate(int w, int h) {
     clear();
-    const int cw = levelZeroTexels(w);
-    const int ch = levelZeroTexels(h);
+    const Axis across = axisFor(w);
+    const Axis down = axisFor(h);
     auto fail = [this] {
         clear();
         return false;
     };
+    // Past the largest int no texture can be made; the framebuffer reports
+    // any size the renderer refuses.
+    constexpr std::int64_t most = std::numeric_limits<int>::max();
+    if (across.texels > most || down.texels > most) return fail();
     for (int k = 0; k <= kLevels; ++k) {
-        levels_[k].allocate(cw >> k, ch >> k, kFormat);
-        if (!levels_[k].isAllocated()) return fail();  // reported by the framebuffer
+        levels_[k].allocate(static_cast<int>(across.texels >> k), static_cast<int>(down.texels >> k), kFormat);
+        if (!levels_[k].isAllocated()) return fail();
     }
     for (int k = 0; k < 2; ++k) {
-        averages_[k].allocate(averageTexels(w, k), averageTexels(h, k), kFormat);
+        averages_[k].allocate(static_cast<int>(averageTexels(w, k)), static_cast<int>(averageTexels(h, k)), kFormat);
         if (!averages_[k].isAllocated()) return fail();
     }
-    if (!buildPrograms()) return fail();
     context_ = kit::currentContextId();
     sourceW_ = w;
     sourceH_ = h;
@@ -194,6 +255,13 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     if (!levels_[0].isAllocated() || w != sourceW_ || h != sourceH_ || context_ != kit::currentContextId()) {
         if (!allocate(w, h)) return false;
     }
+    Programs& programs = programsOfCurrentContext();
+    const ofShader* firstTent = built(programs, programs.firstTent[h % 2][w % 2], firstTentSource(w % 2, h % 2),
+                                      "coarse copy first level");
+    const ofShader* tent = built(programs, programs.tent, kTentFragment, "coarse copy tent");
+    const ofShader* blender = built(programs, programs.blend, kBlendFragment, "coarse copy blend");
+    if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
+
     // The finer of the two levels blended, and how far towards the coarser.
     const float s = std::isfinite(spread) ? std::clamp(spread, 0.0f, static_cast<float>(kLevels)) : 0.0f;
     const int fine = std::min(static_cast<int>(std::floor(s)), kLevels - 1);
@@ -220,16 +288,23 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     if (scissor) glDisable(GL_SCISSOR_TEST);
 
-    halve(firstTent_, source, static_cast<float>(w), static_cast<float>(h), levels_[0]);
+    const Axis across = axisFor(w);
+    const Axis down = axisFor(h);
+    levels_[0].begin();
+    firstTent->begin();
+    firstTent->setUniform2f("pad", static_cast<float>(across.pad), static_cast<float>(down.pad));
+    drawTexturedQuad(source, 0.0f, 0.0f, levels_[0].getWidth(), levels_[0].getHeight());
+    firstTent->end();
+    levels_[0].end();
     for (int k = 1; k <= fine + 1; ++k) {
         const ofFbo& above = levels_[k - 1];
-        halve(tent_, above.getTexture().getTextureId(), above.getWidth(), above.getHeight(), levels_[k]);
+        halve(*tent, above.getTexture().getTextureId(), above.getWidth(), above.getHeight(), levels_[k]);
     }
     // Texels half as wide as the finer level's (never finer than level 0's):
     // small enough against the spread that a bilinear read of the average
     // shows no grid.
     averageIn_ = std::max(fine - 1, 0);
-    blend(fine, f, averages_[averageIn_]);
+    blend(*blender, fine, f, averages_[averageIn_]);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
@@ -244,7 +319,7 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     return true;
 }
 
-void MipCopy::halve(ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target) {
+void MipCopy::halve(const ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target) {
     target.begin();
     tent.begin();
     tent.setUniform2f("sourceTexel", 1.0f / sourceW, 1.0f / sourceH);
@@ -253,18 +328,22 @@ void MipCopy::halve(ofShader& tent, GLuint source, float sourceW, float sourceH,
     target.end();
 }
 
-void MipCopy::blend(int fine, float f, ofFbo& target) {
-    // The picture's w x h pixels are w / 2 x h / 2 texels of level 0.
-    const ofFbo& level0 = levels_[0];
+void MipCopy::blend(const ofShader& program, int fine, float f, ofFbo& target) {
+    // Every level spans the same padded stretch of the picture's pixels, so
+    // one texcoord reaches a point in all of them.
+    const Axis across = axisFor(sourceW_);
+    const Axis down = axisFor(sourceH_);
+    const double spanW = static_cast<double>(across.texels) * kLevelZeroTexelPixels;
+    const double spanH = static_cast<double>(down.texels) * kLevelZeroTexelPixels;
     target.begin();
-    blend_.begin();
-    blend_.setUniformTexture("fine", levels_[fine].getTexture(), 0);
-    blend_.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
-    blend_.setUniform1f("f", f);
-    blend_.setUniform2f("pictureScale", 0.5f * static_cast<float>(sourceW_) / level0.getWidth(),
-                        0.5f * static_cast<float>(sourceH_) / level0.getHeight());
+    program.begin();
+    program.setUniformTexture("fine", levels_[fine].getTexture(), 0);
+    program.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
+    program.setUniform1f("f", f);
+    program.setUniform2f("pictureScale", static_cast<float>(sourceW_ / spanW), static_cast<float>(sourceH_ / spanH));
+    program.setUniform2f("pictureOffset", static_cast<float>(across.pad / spanW), static_cast<float>(down.pad / spanH));
     drawTexturedQuad(levels_[fine].getTexture().getTextureId(), 0.0f, 0.0f, target.getWidth(), target.getHeight());
-    blend_.end();
+    program.end();
     target.end();
 }
 

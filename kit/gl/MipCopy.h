@@ -18,21 +18,30 @@
 // levels are separate textures without mipmaps: the software renderer reads
 // those several times faster than the levels of a mipmapped texture.
 //
-// Level 0 has texels of exactly 2 x 2 pixels of the source, whatever its
-// size: an odd width or height is read as one pixel wider or taller, the
-// extra column or row repeating the last one, so the tent weighs every
-// pixel alike and nothing drifts across the frame. Every level is then padded on its right and bottom, the same way,
-// to a multiple of 2^kLevels texels of level 0, so each level is exactly
-// half the one above it. The average covers the picture alone: texcoord t
-// of the source is texcoord t of the average, and row 0 stays the
-// picture's top. The layout lives here only; a filter reads the average
-// where it reads the source.
+// The four edges are weighed alike. The levels cover the picture mirrored
+// about its edges, centred in them: on each axis a level holds a whole
+// number of texels of the coarsest level (16 pixels), with at least
+// kMarginPixels of mirrored picture on either side. So the texel grid of
+// every level lies the same way about the right and bottom edges as about
+// the left and top ones, a picture and its mirror image blur into mirror
+// images of each other, and the light a wide blur spreads past an edge comes
+// back into the frame as a mirror sends it. At an odd size the texels of
+// level 0 are centred on pixels instead of on their corners, and weigh the
+// 5 pixels about them by the same tent, read halfway between its samples:
+// [1 4 6 4 1] / 16. The margin keeps the clamped reads at each level's own
+// edge far from the picture's.
+//
+// The average covers the picture alone: texcoord t of the source is
+// texcoord t of the average, and row 0 stays the picture's top. The layout
+// lives here only; a filter reads the average where it reads the source,
+// and asks spreadFor() how coarse an average its radius needs.
 //
 // The levels and the average hold 16 bits a component, and level 0 weighs
 // the picture's pixels in float: the blurred picture keeps the source's
 // light, so a feedback loop that blurs every frame does not brighten.
 //
-// Every GL binding it touches is put back.
+// The programs are built once per GL context and shared by every copy in
+// it. Every GL binding it touches is put back. Main thread only.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -45,11 +54,21 @@ namespace kit::gl {
 class MipCopy {
 public:
     static constexpr int kLevels = 3;  // the coarsest level
+    // Pixels of the source across a texel of level 0.
+    static constexpr int kLevelZeroTexelPixels = 2;
+    // The mirrored picture kept past each edge, at least, in pixels.
+    static constexpr int kMarginPixels = 20;
 
     MipCopy() = default;
     ~MipCopy();
     MipCopy(const MipCopy&) = delete;
     MipCopy& operator=(const MipCopy&) = delete;
+
+    // The spread of the average that a blur of `radiusPixels` pixels of the
+    // source reads: 0 reads level 0 (a radius of about one texel of it), and
+    // the spread grows by one level at each doubling of the radius, up to
+    // kLevels (a radius of about 13 pixels). Any float is taken.
+    static float spreadFor(float radiusPixels);
 
     // Makes the average of texture `source` (w x h, of the current context)
     // at `spread`: 0 reads level 0, k level k, a fraction blends the two
@@ -62,28 +81,23 @@ public:
     void bindAverage(int unit) const;
     void clear();
 
-    // Texture bytes a copy of a w x h source holds, and what this one holds
-    // now.
+    // Texture bytes a copy of a w x h source holds (saturating, never
+    // wraps), and what this one holds now.
     static std::uint64_t bytesFor(int w, int h);
     std::uint64_t allocatedBytes() const;
 
 private:
     bool allocate(int w, int h);
-    bool buildPrograms();
 
     // Draws `source` (sourceW x sourceH texels) into the whole of `target`
     // through `tent`: half its size, smoothed.
-    void halve(ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target);
+    void halve(const ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target);
     // Draws levels `fine` and fine + 1, blended by `f`, into the average.
-    void blend(int fine, float f, ofFbo& target);
+    void blend(const ofShader& program, int fine, float f, ofFbo& target);
 
     ofFbo levels_[kLevels + 1];
     ofFbo averages_[2];  // of half and a quarter of the source's size
     int averageIn_ = 0;  // which of them the last update drew
-    ofShader firstTent_;  // level 0 from the picture
-    ofShader tent_;       // each further level from the one above
-    ofShader blend_;
-    std::uint64_t programContext_ = 0;  // the context the programs were built in
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
     int sourceH_ = 0;

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/core/saturating.h"
+
 namespace kit::gl {
 namespace {
 
@@ -55,10 +57,6 @@ void queryDriver(RendererMemory& memory) {
 std::string systemPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_testMutex);
     return g_testRoot ? *g_testRoot + path : path;
-}
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 std::uint64_t systemAvailableBytes() {
@@ -204,7 +202,7 @@ TextureRoom textureRoom(const RendererMemory& memory, std::uint64_t releasedFirs
     // releases first stays its own to reuse.
     const auto bound = [&](std::uint64_t limit, std::uint64_t used, const char* where) {
         if (limit == 0) return;
-        const std::uint64_t left = saturatingAdd(limit > used ? limit - used : 0, releasedFirstBytes);
+        const std::uint64_t left = kit::saturatingAdd(limit > used ? limit - used : 0, releasedFirstBytes);
         // A room of 0 would read as "nothing known": one byte refuses all.
         const std::uint64_t available = std::max<std::uint64_t>(left, 1);
         if (room.availableBytes == 0 || available < room.availableBytes) room = {available, where};

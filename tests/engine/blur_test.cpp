@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "ShaderHarness.h"
+#include "engine/ofApp.h"
 
 namespace {
 
@@ -303,8 +307,236 @@ TEST_P(BlurEveryRadius, ALineKeepsItsLightAndItsPlace) {
     EXPECT_GE(checked, 12) << "lines far enough from the edges to judge";
 }
 
+// A line one pixel wide that moves a pixel a frame, at the narrowest radii:
+// its hump steps about a pixel each frame. (The first level weighs each
+// pixel by the tent, so a detail's weight slides from one texel to the next;
+// a plain 2 x 2 mean would hold the hump still one frame and jump two pixels
+// the next, which a wider bar hides.)
+TEST_P(BlurEveryRadius, AOnePixelLineStepsAPixelAFrame) {
+    for (const Radius& r : {kRadii[0], kRadii[1]}) {
+        for (bool across : {true, false}) {
+            SCOPED_TRACE(std::string(across ? "vertical line, " : "horizontal line, ") + r.what);
+            const int size = across ? w : h;
+            double previous = -1.0;
+            for (int at = size / 2 - 6; at <= size / 2 + 6; ++at) {
+                const Pattern line = [across, at](int x, int y) {
+                    return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
+                };
+                const std::vector<float> v = profile(blurred(line, r.knob), across, across ? h / 2 : w / 2);
+                double sum = 0.0;
+                double first = 0.0;
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    sum += v[i];
+                    first += v[i] * static_cast<double>(i);
+                }
+                const double centre = first / std::max(sum, 1e-6);
+                if (previous >= 0.0) {
+                    EXPECT_GT(centre - previous, 0.8) << "line at " << at << ": " << listed(v);
+                    EXPECT_LT(centre - previous, 1.2) << "line at " << at << ": " << listed(v);
+                }
+                previous = centre;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, BlurEveryRadius,
                          ::testing::Values(FrameSize{64, 36}, FrameSize{65, 37}, FrameSize{64, 37}, FrameSize{641, 361}),
                          enginetest::frameSizeName);
+
+// ---- the four edges ----------------------------------------------------
+
+// Blur and sharpen weigh the right and bottom edges as they weigh the left
+// and top ones, at sizes that are and are not multiples of the coarse
+// copy's coarsest texels (16 pixels) and at odd ones: lines next to the left
+// and top edges, filtered, are the mirror image of the same lines next to
+// the right and bottom edges, filtered. (The padding the coarse copy adds
+// past the right and bottom edges once repeated the last pixel: a line in
+// the last row came out with four times its light.)
+class FilterEdges : public ShaderPasses, public ::testing::WithParamInterface<FrameSize> {
+protected:
+    void SetUp() override {
+        ShaderPasses::SetUp();
+        setSize(GetParam().w, GetParam().h);
+    }
+
+    // Channel 1 blurred (or sharpened) at amount 1 and the radius knob.
+    Picture filtered(const Pattern& picture, bool sharpen, float radiusKnob) {
+        gui.resetAllParameterGroups();
+        gui.ch1Adjust.values[sharpen ? 12 : 10] = 1.0f;
+        gui.ch1Adjust.values[sharpen ? 13 : 11] = radiusKnob;
+        auto t = texture(picture);
+        return run(0, *t);
+    }
+};
+
+// Lines 0, 3 and 9 pixels in from the left and the top edge (`mirrored`:
+// from the right and the bottom one), light on dark.
+Pattern edgeLines(int w, int h, bool mirrored, float dark, float light) {
+    return [=](int x, int y) {
+        const int fromX = mirrored ? w - 1 - x : x;
+        const int fromY = mirrored ? h - 1 - y : y;
+        const bool on = fromX == 0 || fromX == 3 || fromX == 9 || fromY == 0 || fromY == 3 || fromY == 9;
+        const float v = on ? light : dark;
+        return Colour{v, v, v};
+    };
+}
+
+TEST_P(FilterEdges, OppositeEdgesAgree) {
+    for (bool sharpen : {false, true}) {
+        // Sharpen pushes both ways: lines on grey, so that neither end clips.
+        const float dark = sharpen ? 0.3f : 0.0f;
+        const float light = sharpen ? 0.6f : 1.0f;
+        for (const Radius& r : kRadii) {
+            SCOPED_TRACE(std::string(sharpen ? "sharpen, " : "blur, ") + r.what);
+            const Picture nearOrigin = filtered(edgeLines(w, h, false, dark, light), sharpen, r.knob);
+            const Picture farFromIt = filtered(edgeLines(w, h, true, dark, light), sharpen, r.knob);
+            float worst = 0.0f;
+            int worstX = 0;
+            int worstY = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float d = std::fabs(nearOrigin.at(x, y).r - farFromIt.at(w - 1 - x, h - 1 - y).r);
+                    if (d > worst) {
+                        worst = d;
+                        worstX = x;
+                        worstY = y;
+                    }
+                }
+            EXPECT_LE(255.0f * worst, 2.0f) << "steps apart at (" << worstX << ", " << worstY << ") and its mirror";
+        }
+    }
+}
+
+// The same lines blurred keep their light at either pair of edges: what a
+// line spreads past the edge comes back into the frame, as a mirror would
+// send it, and nothing is added.
+TEST_P(FilterEdges, LinesAtTheEdgesKeepTheirLight) {
+    for (bool mirrored : {false, true}) {
+        const Pattern lines = edgeLines(w, h, mirrored, 0.0f, 1.0f);
+        double source = 0.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) source += lines(x, y).r;
+        for (const Radius& r : kRadii) {
+            SCOPED_TRACE(std::string(mirrored ? "right and bottom, " : "left and top, ") + r.what);
+            const Picture p = filtered(lines, false, r.knob);
+            double light = 0.0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) light += p.at(x, y).r;
+            EXPECT_NEAR(light / source, 1.0, 0.03);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FilterEdges,
+                         ::testing::Values(FrameSize{1920, 1080}, FrameSize{1280, 720}, FrameSize{1281, 721},
+                                           FrameSize{641, 361}, FrameSize{65, 37}, FrameSize{64, 36}),
+                         enginetest::frameSizeName);
+
+// A feedback loop that blurs every frame, fed by a picture whose bright band
+// lies along one edge: it settles at the light that feeds it whichever edge
+// the band lies on (extra light at one edge came back on every trip).
+class BlurredLoopAtTheEdges : public FilterEdges {};
+
+TEST_P(BlurredLoopAtTheEdges, SettlesAtTheLightThatFeedsIt) {
+    struct Band {
+        const char* where;
+        bool across;
+        bool last;
+    };
+    for (const Band& band : {Band{"top", false, false}, Band{"bottom", false, true}, Band{"left", true, false},
+                             Band{"right", true, true}}) {
+        SCOPED_TRACE(std::string("band along the ") + band.where);
+        const Pattern picture = [this, band](int x, int y) {
+            const int from = band.across ? (band.last ? w - 1 - x : x) : (band.last ? h - 1 - y : y);
+            const float v = from < 4 ? 0.8f : 0.2f;
+            return Colour{v, v, v};
+        };
+        double fed = 0.0;
+        const std::vector<unsigned char> px = bytes(picture, w, h);
+        for (std::size_t i = 0; i < px.size(); i += 4) fed += px[i] / static_cast<double>(w * h);
+        gui.resetAllParameterGroups();
+        gui.fb1MixAndKey.values[0] = 0.45f;  // 0.9 feedback, 0.1 channels
+        gui.fb1Filters.values[0] = 1.0f;     // blur amount 1
+        gui.fb1Filters.values[1] = 1.0f;     // radius 10
+        auto input = texture(picture);
+        auto previous = texture(picture);
+        Picture p;
+        for (int i = 0; i < 60; ++i) {
+            p = run(0, *input, nullptr, previous.get(), previous.get());
+            previous = texture([&p](int x, int y) { return p.at(x, y); });
+        }
+        double mean = 0.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) mean += 255.0 * p.at(x, y).r / (w * h);
+        EXPECT_NEAR(mean, fed, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlurredLoopAtTheEdges, ::testing::Values(FrameSize{65, 37}, FrameSize{64, 36}),
+                         enginetest::frameSizeName);
+
+// Pictures smaller than the coarse copy's texels: a wide blur tends to the
+// picture's mean, not to one of its corners.
+class TinyPictures : public FilterEdges {};
+
+TEST_P(TinyPictures, AWideBlurTendsToTheMean) {
+    const Pattern ramp = [this](int x, int y) {
+        const float v = static_cast<float>(x + y * w) / static_cast<float>(std::max(w * h - 1, 1));
+        return Colour{v, v, v};
+    };
+    double mean = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) mean += ramp(x, y).r / (w * h);
+    const Picture p = filtered(ramp, false, 1.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) EXPECT_NEAR(p.at(x, y).r, mean, 0.05) << "at (" << x << ", " << y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyPictures,
+                         ::testing::Values(FrameSize{3, 3}, FrameSize{7, 5}, FrameSize{1, 1}, FrameSize{2, 9}),
+                         enginetest::frameSizeName);
+
+// ---- what the averages take ------------------------------------------------
+
+// The bytes of the averages, and of every picture at the processing size,
+// are counted in 64 bits and stop at the largest count: a size near the
+// largest int neither wraps to a small count nor goes negative, so the room
+// check can refuse it.
+TEST(AverageBytes, AreCountedWithoutWrapping) {
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr std::uint64_t all = std::numeric_limits<std::uint64_t>::max();
+    using kit::gl::MipCopy;
+    EXPECT_GT(MipCopy::bytesFor(most, 1), MipCopy::bytesFor(most / 2, 1));
+    EXPECT_GT(MipCopy::bytesFor(1, most), MipCopy::bytesFor(1, most / 2));
+    EXPECT_GT(MipCopy::bytesFor(most / 2, 1), std::uint64_t{most} * 2) << "level 0 alone is 2 bytes a pixel";
+    EXPECT_EQ(MipCopy::bytesFor(most, most), all);
+    EXPECT_EQ(ofApp::processingSizeBytes(most, most), all);
+    const FrameSize sizes[] = {{1, 1}, {65, 37}, {1280, 720}, {most, 1}, {1, most}, {most / 2, 3}};
+    for (const FrameSize& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        const std::uint64_t pixels = std::uint64_t(s.w) * std::uint64_t(s.h);
+        const std::uint64_t averages = MipCopy::bytesFor(s.w, s.h);
+        EXPECT_GE(averages, pixels) << "every average holds more than a byte a pixel";
+        // The three blocks, the two rings, the geometry texture, and an
+        // average for each filter.
+        EXPECT_EQ(ofApp::processingSizeBytes(s.w, s.h), pixels * 4 * 244 + ofApp::kFilterSites * averages);
+    }
+}
+
+// Every coarse copy in a context draws with the same programs: a compile
+// costs about 100 ms on the software renderer, and the engine keeps a copy
+// for each of its seven filters, so the first frame that blurred once
+// compiled 21 programs.
+TEST_F(ShaderPasses, CoarseCopiesShareTheirPrograms) {
+    auto picture = texture(testCard);
+    kit::UniformRecorder recorder;
+    kit::gl::MipCopy copies[3];
+    for (kit::gl::MipCopy& copy : copies)
+        ASSERT_TRUE(copy.update(picture->getTextureId(), w, h, 1.5f));
+    std::set<unsigned> programs;
+    for (const kit::UniformRecorder::Call& call : recorder.calls()) programs.insert(call.program);
+    EXPECT_EQ(programs.size(), 3u) << "the first level's, the further levels' and the blend's";
+}
 
 }  // namespace

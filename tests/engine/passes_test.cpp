@@ -153,7 +153,7 @@ TEST_F(Passes, ASizeBeyondTheRendererMemoryIsRefusedBeforeAnythingIsReleasedOrAl
     const std::vector<unsigned> idsBefore = ids();
 
     // 244 pictures of 640 x 480 x 4 bytes and the averages of 7 filters at
-    // 640 x 480 (1.5 MB each): 297 MB, past the 402 MB (400 plus
+    // 640 x 480 (about 1.7 MB each): 298 MB, past the 402 MB (400 plus
     // the 2 MB released first) less the quarter kept free.
     kit::ConsoleCapture console;
     gui->processingXRes = 640;
@@ -162,7 +162,7 @@ TEST_F(Passes, ASizeBeyondTheRendererMemoryIsRefusedBeforeAnythingIsReleasedOrAl
     app->update();
     gui->processingSizeChangeRequest = false;
     EXPECT_EQ(console.lines(), (std::vector<std::string>{
-                                   "processing resolution 640 x 480 refused: its framebuffers need 297 MB and the renderer "
+                                   "processing resolution 640 x 480 refused: its framebuffers need 298 MB and the renderer "
                                    "has 402 MB of system memory available, of which a quarter is kept free; keeping " +
                                    std::to_string(width) + " x " + std::to_string(height)}));
     EXPECT_EQ(app->processingWidth, static_cast<float>(width));
