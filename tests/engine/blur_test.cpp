@@ -40,6 +40,18 @@ bool oneHump(const std::vector<float>& v, float tol) {
     return true;
 }
 
+// The light of a profile, and where its centre of mass lies.
+double lightOf(const std::vector<float>& v) {
+    double sum = 0.0;
+    for (float x : v) sum += x;
+    return sum;
+}
+double centreOf(const std::vector<float>& v) {
+    double first = 0.0;
+    for (std::size_t i = 0; i < v.size(); ++i) first += v[i] * static_cast<double>(i);
+    return first / std::max(lightOf(v), 1e-6);
+}
+
 std::string listed(const std::vector<float>& v) {
     std::string text;
     for (float x : v) text += std::to_string(x).substr(0, 5) + " ";
@@ -109,18 +121,12 @@ TEST_P(BlurEveryRadius, ALineBecomesOneHump) {
 TEST_P(BlurEveryRadius, AMovingBarTakesItsHumpAlongAPixelAtATime) {
     for (const Radius& r : {kRadii[2], kRadii[3]}) {
         SCOPED_TRACE(r.what);
-        float previous = -1.0f;
+        double previous = -1.0;
         for (int at = w / 2 - 10; at <= w / 2 + 6; ++at) {
             const Pattern line = [at](int x, int) { return x >= at && x < at + 4 ? Colour{1, 1, 1} : Colour{0, 0, 0}; };
             const std::vector<float> v = profile(blurred(line, r.knob), true, h / 2);
-            float sum = 0.0f;
-            float first = 0.0f;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                sum += v[i];
-                first += v[i] * static_cast<float>(i);
-            }
-            const float centre = first / std::max(sum, 1e-6f);
-            if (previous >= 0.0f) {
+            const double centre = centreOf(v);
+            if (previous >= 0.0) {
                 EXPECT_GT(centre - previous, 0.5f) << "bar at " << at << ": " << listed(v);
                 EXPECT_LT(centre - previous, 1.5f) << "bar at " << at << ": " << listed(v);
             }
@@ -292,14 +298,8 @@ TEST_P(BlurEveryRadius, ALineKeepsItsLightAndItsPlace) {
                 SCOPED_TRACE(std::string(across ? "vertical line at x " : "horizontal line at y ") + std::to_string(at) +
                              ", " + kRadii[k].what);
                 const std::vector<float> v = profile(blurred(line, kRadii[k].knob), across, across ? h / 2 : w / 2);
-                double sum = 0.0;
-                double first = 0.0;
-                for (std::size_t i = 0; i < v.size(); ++i) {
-                    sum += v[i];
-                    first += v[i] * static_cast<double>(i);
-                }
-                EXPECT_NEAR(sum, 1.0, 0.02) << "its light: " << listed(v);
-                EXPECT_NEAR(first / std::max(sum, 1e-6), at, 0.6) << "its centre: " << listed(v);
+                EXPECT_NEAR(lightOf(v), 1.0, 0.02) << "its light: " << listed(v);
+                EXPECT_NEAR(centreOf(v), at, 0.6) << "its centre: " << listed(v);
                 ++checked;
             }
         }
@@ -323,13 +323,7 @@ TEST_P(BlurEveryRadius, AOnePixelLineStepsAPixelAFrame) {
                     return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
                 };
                 const std::vector<float> v = profile(blurred(line, r.knob), across, across ? h / 2 : w / 2);
-                double sum = 0.0;
-                double first = 0.0;
-                for (std::size_t i = 0; i < v.size(); ++i) {
-                    sum += v[i];
-                    first += v[i] * static_cast<double>(i);
-                }
-                const double centre = first / std::max(sum, 1e-6);
+                const double centre = centreOf(v);
                 if (previous >= 0.0) {
                     EXPECT_GT(centre - previous, 0.8) << "line at " << at << ": " << listed(v);
                     EXPECT_LT(centre - previous, 1.2) << "line at " << at << ": " << listed(v);
