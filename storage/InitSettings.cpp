@@ -50,6 +50,20 @@ std::string launchDefaultName(const std::array<std::string, 8>& names) {
         if (storage::initSettingsMarked(name)) return name;
     return std::string();
 }
+
+// Why a save from the dialog would leave no backup of the chosen file, or
+// empty. The backup and the saved file must be two places: a planted link
+// can make the save write over the backup, or the backup land on the chosen
+// file itself, which a rename then removes.
+std::string backupLossProblem(const std::string& oldPath, const std::string& targetPath,
+                              const std::string& backupPath) {
+    if (kit::compareWritePlaces(targetPath, backupPath) == kit::FileMatch::Same)
+        return "the save to " + targetPath + " would write over the backup " + backupPath +
+               " (the two names lead to one file)";
+    if (kit::compareWritePlaces(backupPath, oldPath) == kit::FileMatch::Same)
+        return "the backup " + backupPath + " leads to " + oldPath + " itself, so it would keep nothing";
+    return std::string();
+}
 }  // namespace
 
 bool storage::initSettingsMarked(const std::string& name) {
@@ -108,10 +122,13 @@ bool GuiApp::saveInitSettings(std::string settingName, bool loadOnDefault) {
 
     defaultInitName = settingName;
     // Clears the mark of every listed file before this one, so the file
-    // saved now is the first marked one at the next launch.
+    // saved now is the first marked one at the next launch. Another name of
+    // the file just saved (a link either way) keeps it: clearing it there
+    // would clear the mark just written.
     for (const std::string& name : initSettingNames) {
         if (name == settingName) break;
         const std::string path = initPath(name);
+        if (kit::compareFiles(path, initPath(settingName)) == kit::FileMatch::Same) continue;
         nlohmann::json document = loadJsonFile(path);
         if (document.is_null()) continue;
         if (!document.is_object()) {
@@ -161,11 +178,19 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
                                                        const std::string& targetName, bool loadOnDefault,
                                                        bool renameConfirmed) {
     const std::string oldPath = initPath(oldName);
+    const std::string targetPath = initPath(targetName);
     const std::string backupPath = GuiApp::initSettingsBackupPath(oldName);
     // A rename replaces the chosen file as a save in place would: one the
     // user may not write is refused before anything is written or backed up.
     if (renameConfirmed && targetName != oldName && kit::refusesToReplaceProtected(oldPath))
         return DialogSave::NotSaved;
+    // A name the writer refuses is refused there, after the backup.
+    if (storage::settingsNameProblem(targetName).empty()) {
+        if (const std::string problem = backupLossProblem(oldPath, targetPath, backupPath); !problem.empty()) {
+            kit::consoleLine("start-up settings not saved, nothing changed: " + problem);
+            return DialogSave::NotBackedUp;
+        }
+    }
     std::string error;
     switch (backUp(oldPath, backupPath, error)) {
         case Backup::Taken: break;
@@ -179,15 +204,23 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
             return DialogSave::NotBackedUp;
     }
     const bool saved = gui.saveInitSettings(targetName, loadOnDefault);
-    // The new name may lead to the chosen file itself (a link either way):
-    // it then holds what was just saved and stays.
-    if (saved && renameConfirmed && targetName != oldName && !kit::isSameFile(oldPath, initPath(targetName)))
-        ofFile::removeFile(oldPath);
+    if (saved && renameConfirmed && targetName != oldName) {
+        // A placeholder's missing file is handed to the kit, which reports
+        // it. The new name may lead to the chosen file itself: it then holds
+        // what was just saved and stays.
+        if (!ofFile::doesFileExist(oldPath) || kit::mayRemoveOldName(oldPath, targetPath))
+            ofFile::removeFile(oldPath);
+    }
     gui.indexInitFiles();
     // Whatever the save did to the marks (an unticked save of the default
     // file, a rename, a file beyond the eighth), the panel names the file the
     // next launch applies.
     gui.defaultInitName = launchDefaultName(gui.initSettingNames);
+    // When that is the file just saved, listed under another name of it (a
+    // link either way), it is named as it was saved.
+    if (saved && !gui.defaultInitName.empty() &&
+        kit::compareFiles(initPath(gui.defaultInitName), targetPath) == kit::FileMatch::Same)
+        gui.defaultInitName = targetName;
     return saved ? DialogSave::Saved : DialogSave::NotSaved;
 }
 

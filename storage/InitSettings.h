@@ -16,15 +16,17 @@ bool initSettingsMarked(const std::string& name);
 enum class DialogSave {
     Saved,
     NotSaved,     // refused (a bad name, a rename over a file the user may not write) or failed
-    NotBackedUp,  // the chosen file could not be backed up: nothing changed
+    NotBackedUp,  // the chosen file could not be backed up, or the save would lose its backup: nothing changed
 };
 
 // The save dialog's confirmation (GuiApp::saveInitSettingsFromDialog, which
 // reports only whether it saved): the chosen file backed up, the settings
 // saved, with a confirmed rename the chosen file removed once the new one is
-// written (unless the new name leads to that same file), then the list
-// indexed again. A chosen file that is there but cannot be backed up (no
-// regular file, beyond the read limit, unreadable), or that a rename would
+// written (as kit::mayRemoveOldName allows: never when the new name leads to
+// that same file), then the list indexed again. A chosen file that is there
+// but cannot be backed up (no regular file, beyond the read limit,
+// unreadable), a backup that the save would write over or that leads to the
+// chosen file itself (a planted link), or a chosen file that a rename would
 // remove while the user may not write it, stops it before anything changes,
 // with one console line.
 DialogSave saveInitSettingsFromDialog(GuiApp& gui, const std::string& oldName, const std::string& targetName,

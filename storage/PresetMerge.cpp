@@ -249,10 +249,10 @@ void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory
     // The new file first; the old one goes only once its replacement is on disk.
     if (ofSaveJson(savePath, result.document)) {
         kit::consoleLine("saved " + presetName);
-        // "deleted " only for a file that is gone: a slot saved under its own
-        // name, or under a name that leads to the same file, was replaced in
+        // "deleted " only for a name that is gone: a slot saved under its own
+        // name, or under a name that leads to the old file, was replaced in
         // place, and an empty slot had no file.
-        if (replacesOldFile && !kit::isSameFile(removalPath, savePath) && ofFile::doesFileExist(removalPath) &&
+        if (replacesOldFile && kit::mayRemoveOldName(removalPath, savePath) && ofFile::doesFileExist(removalPath) &&
             ofFile::removeFile(removalPath))
             kit::consoleLine("deleted " + removalPath);
     } else {

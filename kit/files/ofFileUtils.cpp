@@ -51,24 +51,13 @@ namespace kit {
 
 namespace {
 
-// More hops than this is a loop of links (the system's own limit is 40).
-constexpr int kMaxLinkHops = 40;
-
 // The file a write lands in: a symbolic link is followed to its target, so
 // the link stays a link and the file it names gets the new contents.
 bool followLinks(fs::path& path, std::string& error) {
-    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(path, ec)) return true;
-        fs::path next = fs::read_symlink(path, ec);
-        if (ec) {
-            error = "cannot follow the link " + path.string() + ": " + ec.message();
-            return false;
-        }
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    error = "cannot follow the link " + path.string() + ": too many levels of symbolic links";
-    return false;
+    std::vector<std::string> chain;
+    if (!linkChain(path.string(), chain, error)) return false;
+    path = chain.back();
+    return true;
 }
 
 // Creates a temporary file in `folder` whose name has the same short length
@@ -149,6 +138,27 @@ bool moveIntoPlace(const fs::path& temp, const fs::path& target, std::string& er
 }
 
 }  // namespace
+
+// More hops than this is a loop of links (the system's own limit is 40).
+constexpr int kMaxLinkHops = 40;
+
+bool linkChain(const std::string& absolutePath, std::vector<std::string>& chain, std::string& error) {
+    chain.assign(1, absolutePath);
+    fs::path path(absolutePath);
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(path, ec)) return true;
+        fs::path next = fs::read_symlink(path, ec);
+        if (ec) {
+            error = "cannot follow the link " + path.string() + ": " + ec.message();
+            return false;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+        chain.push_back(path.string());
+    }
+    error = "cannot follow the link " + path.string() + ": too many levels of symbolic links";
+    return false;
+}
 
 bool writeFileAtomically(const std::string& absolutePath, const std::string& contents, std::string& error) {
     fs::path target(absolutePath);

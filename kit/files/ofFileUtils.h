@@ -109,6 +109,13 @@ FileReadStatus readFileBounded(const std::string& absolutePath, std::string& con
 // reading them.
 std::string sizeBeyondReadLimit(const std::string& absolutePath);
 
+// The names a write to `absolutePath` passes through: the path itself, then
+// each symbolic link's target in turn (a relative target taken from the
+// link's folder), ending at the first name that is no link, which need not
+// exist yet. The last entry is where writeFileAtomically lands. False, with
+// `error`, for a loop of links or a link that cannot be read.
+bool linkChain(const std::string& absolutePath, std::vector<std::string>& chain, std::string& error);
+
 // Writes `contents` to `absolutePath` through a temporary file in the same
 // folder that is renamed over the target (creating missing parent folders).
 // A symbolic link is written at its target and stays a link; a file that is

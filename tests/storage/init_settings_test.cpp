@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "FileNodes.h"
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
+#include "storage/InitSettings.h"
 #include "support/TestSupport.h"
 #include "support/Unprivileged.h"
 
@@ -442,6 +444,91 @@ TEST(InitFiles, ADialogSaveWhoseBackupFailsChangesNothing) {
             check();
         std::error_code ec;
         fs::permissions(root.path() / "initFiles/backup", fs::perms::owner_all, ec);  // so it can be cleaned up
+    }
+}
+
+// Every entry under `folder`, links as links: what each holds, or where it leads.
+std::vector<std::string> treeOf(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path relative = it->path().lexically_relative(folder);
+        if (it->is_symlink())
+            out.push_back(relative.string() + " -> " + fs::read_symlink(it->path()).string());
+        else if (it->is_directory())
+            out.push_back(relative.string() + "/");
+        else
+            out.push_back(relative.string() + ": " + stateOf(it->path()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The backup is the one copy of the chosen file's last settings that a save
+// keeps. A link planted under the new name, the chosen name or the backup's
+// own name can make the save write over the backup, or make the backup land
+// on the file that the save replaces: such a save is refused with one line
+// before anything is backed up, written or removed.
+TEST(InitFiles, ADialogSaveThatWouldLoseTheBackupChangesNothing) {
+    const struct {
+        const char* what;
+        const char* target;  // the chosen file is always "live"
+        void (*plant)(const fs::path& initFiles);
+        const char* problem;  // after "start-up settings not saved, nothing changed: "
+    } cases[] = {
+        {"the new name links to the backup", "stage",
+         [](const fs::path& d) { fs::create_symlink("backup/livebackup.json", d / "stage.json"); },
+         "the save to initFiles/stage.json would write over the backup initFiles/backup/livebackup.json (the two "
+         "names lead to one file)"},
+        {"the new name links to the backup before there is one", "stage",
+         [](const fs::path& d) {
+             fs::remove_all(d / "backup");
+             fs::create_symlink("backup/livebackup.json", d / "stage.json");
+         },
+         "the save to initFiles/stage.json would write over the backup initFiles/backup/livebackup.json (the two "
+         "names lead to one file)"},
+        {"the chosen file is a link to its own backup, saved in place", "live",
+         [](const fs::path& d) {
+             fs::rename(d / "live.json", d / "backup/livebackup.json");
+             fs::create_symlink("backup/livebackup.json", d / "live.json");
+         },
+         "the save to initFiles/live.json would write over the backup initFiles/backup/livebackup.json (the two "
+         "names lead to one file)"},
+        {"the backup links to the new name", "stage",
+         [](const fs::path& d) {
+             fs::remove(d / "backup/livebackup.json");
+             fs::create_symlink("../stage.json", d / "backup/livebackup.json");
+         },
+         "the save to initFiles/stage.json would write over the backup initFiles/backup/livebackup.json (the two "
+         "names lead to one file)"},
+        {"the backup links to the chosen file", "stage",
+         [](const fs::path& d) {
+             fs::remove(d / "backup/livebackup.json");
+             fs::create_symlink("../live.json", d / "backup/livebackup.json");
+         },
+         "the backup initFiles/backup/livebackup.json leads to initFiles/live.json itself, so it would keep nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDataRoot root;
+        root.write("initFiles/live.json", settings("true", 9));
+        root.write("initFiles/backup/livebackup.json", settings("false", 2));
+        const fs::path initFiles = root.path() / "initFiles";
+        c.plant(initFiles);
+        const std::vector<std::string> before = treeOf(initFiles);
+        GuiApp gui;
+        kit::ConsoleCapture console;
+        gui.indexInitFiles();
+        gui.defaultInitName = "live";
+        gui.input2DeviceId = 1;
+        console.clear();
+        const bool rename = std::string(c.target) != "live";
+        EXPECT_EQ(storage::saveInitSettingsFromDialog(gui, "live", c.target, true, rename),
+                  storage::DialogSave::NotBackedUp);
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{std::string("start-up settings not saved, nothing changed: ") + c.problem});
+        EXPECT_EQ(treeOf(initFiles), before);
+        EXPECT_EQ(gui.defaultInitName, "live");
     }
 }
 

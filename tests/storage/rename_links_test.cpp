@@ -2,18 +2,22 @@
 // When the two names lead to one file (a symbolic link either way, a chain
 // of links, a hard link), the removal must never take the saved content
 // with it: after the save the new name reads what was saved, and whatever
-// is left under the old name holds it too.
+// is left under the old name holds it too. An old name that is only a link
+// to the saved file goes, as a stale hard link does; one the saved name
+// passes through stays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
 
 #include "app/GuiApp.h"
 #include "kit/core/log.h"
+#include "kit/files/FileAccess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,16 +30,27 @@ struct World {
 };
 
 // What joins the old name and the new one before the save.
-enum class Link { NewNameToOld, NewNameToOldByAChain, OldNameToNew, HardLink };
+enum class Link { NewNameToOld, NewNameToOldByAChain, NewNameToOldNameThatIsALink, OldNameToNew, HardLink };
 
 const char* linkName(Link l) {
     switch (l) {
         case Link::NewNameToOld: return "new_name_links_to_the_old_file";
         case Link::NewNameToOldByAChain: return "new_name_links_to_the_old_file_through_another_link";
+        case Link::NewNameToOldNameThatIsALink: return "new_name_links_to_the_old_name_which_links_elsewhere";
         case Link::OldNameToNew: return "old_name_links_to_the_new_file";
         case Link::HardLink: return "both_names_are_hard_links";
     }
     return "?";
+}
+
+const Link kLinks[] = {Link::NewNameToOld, Link::NewNameToOldByAChain, Link::NewNameToOldNameThatIsALink,
+                       Link::OldNameToNew, Link::HardLink};
+
+// Whether the old name is still there after the save: it stays when the
+// saved name leads through it; a link to the saved file, or a hard link that
+// the save left holding the old content, goes.
+bool oldNameStays(Link l) {
+    return l == Link::NewNameToOld || l == Link::NewNameToOldByAChain || l == Link::NewNameToOldNameThatIsALink;
 }
 
 void PrintTo(Link l, std::ostream* os) { *os << linkName(l); }
@@ -48,6 +63,14 @@ void join(Link l, const fs::path& oldFile, const fs::path& newFile) {
             fs::create_symlink(oldFile.filename(), oldFile.parent_path() / "middle");
             fs::create_symlink("middle", newFile);
             break;
+        case Link::NewNameToOldNameThatIsALink: {
+            // The content lies outside the listed folder, under a name no listing takes.
+            const fs::path content = oldFile.parent_path().parent_path() / "content_file";
+            fs::rename(oldFile, content);
+            fs::create_symlink(content, oldFile);
+            fs::create_symlink(oldFile.filename(), newFile);
+            break;
+        }
         case Link::OldNameToNew:
             fs::rename(oldFile, newFile);
             fs::create_symlink(newFile.filename(), oldFile);
@@ -63,6 +86,7 @@ struct Writer {
     bool saysDeleted;      // prints "deleted " + the old file when it removes it
     void (*prepare)(World&);                           // writes the old file
     bool (*save)(World&, const kit::ConsoleCapture&);  // indexes, renames; true when it reports a save
+    bool (*saveUnderOwnName)(World&, const kit::ConsoleCapture&);  // indexes, saves under the old name
     bool (*holdsSaved)(const nlohmann::json&);
     bool (*listsNewName)(World&);                      // the index, read again, names the new file
 };
@@ -105,6 +129,10 @@ const Writer kWriters[] = {
          w.gui.ch1Adjust.values[0] = 0.75f;
          return w.gui.saveOverCurrentPreset(0, 3, "new");
      },
+     [](World& w, const kit::ConsoleCapture&) {
+         indexPresets(w);
+         return w.gui.saveOverCurrentPreset(0, 3, "old");
+     },
      [](const nlohmann::json& d) { return d.value("NAME", "") == "new" && ch1Adjust0(d) == 0.75f; }, slotThreeIsNew},
     {"start_up_settings_dialog", "initFiles/live.json", "initFiles/stage.json", false,
      [](World& w) { w.root.write("initFiles/live.json", "{\"input2 device id\":9,\"load on default\":false}"); },
@@ -115,6 +143,14 @@ const Writer kWriters[] = {
          }
          w.gui.input2DeviceId = 1;
          return w.gui.saveInitSettingsFromDialog("live", "stage", false, true);
+     },
+     [](World& w, const kit::ConsoleCapture&) {
+         {
+             kit::ConsoleCapture quiet;
+             w.gui.indexInitFiles();
+         }
+         // A rename confirmed with the chosen file's own name.
+         return w.gui.saveInitSettingsFromDialog("live", "live", false, true);
      },
      [](const nlohmann::json& d) { return d.value("input2 device id", 0) == 1; },
      [](World& w) {
@@ -135,6 +171,11 @@ const Writer kWriters[] = {
          EXPECT_EQ(w.gui.presetNameTable[0][3], "old");
          w.gui.mergePresets(0, 1, 0, 2, 0, 3, "new", 0);
          return console.contains("saved new") && !console.contains("could not be written");
+     },
+     [](World& w, const kit::ConsoleCapture& console) {
+         indexPresets(w);
+         w.gui.mergePresets(0, 1, 0, 2, 0, 3, "old", 0);
+         return console.contains("saved old") && !console.contains("could not be written");
      },
      [](const nlohmann::json& d) { return d.value("NAME", "") == "new" && ch1Adjust0(d) == 0.75f; }, slotThreeIsNew},
 };
@@ -158,7 +199,9 @@ TEST_P(RenameSaveThroughLinks, KeepsTheSavedContentUnderTheNewName) {
     EXPECT_TRUE(writer.save(w, console)) << console.text();
     ASSERT_TRUE(fs::exists(newFile)) << "nothing under the new name\n" << console.text();
     EXPECT_TRUE(writer.holdsSaved(documentAt(newFile))) << w.root.read(writer.newFile);
-    // No stale copy stays beside it under the old name.
+    // No stale copy stays beside it under the old name, and no second name
+    // of the saved file that the save could remove.
+    EXPECT_EQ(fs::exists(fs::symlink_status(oldFile)), oldNameStays(link));
     if (fs::exists(oldFile)) {
         EXPECT_TRUE(writer.holdsSaved(documentAt(oldFile))) << w.root.read(writer.oldFile);
     }
@@ -171,11 +214,105 @@ TEST_P(RenameSaveThroughLinks, KeepsTheSavedContentUnderTheNewName) {
 
 INSTANTIATE_TEST_SUITE_P(
     WritersAndLinks, RenameSaveThroughLinks,
-    ::testing::Combine(::testing::ValuesIn(kWriters),
-                       ::testing::Values(Link::NewNameToOld, Link::NewNameToOldByAChain, Link::OldNameToNew,
-                                         Link::HardLink)),
+    ::testing::Combine(::testing::ValuesIn(kWriters), ::testing::ValuesIn(kLinks)),
     [](const ::testing::TestParamInfo<std::tuple<Writer, Link>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + linkName(std::get<1>(info.param));
     });
+
+// Another program (a sync tool, an editor) touches the files while the save
+// compares the two names, between its lookups.
+enum class Race {
+    OwnNameReplaced,   // a save under its own name: the file is replaced by a rename
+    SavedFileMissing,  // a save under a new name: the saved file is briefly gone, so the lookup fails
+};
+
+const char* raceName(Race r) { return r == Race::OwnNameReplaced ? "own_name_replaced" : "saved_file_missing"; }
+
+void PrintTo(Race r, std::ostream* os) { *os << raceName(r); }
+
+// Replaces `file` as such programs do: a new copy under a temporary name is
+// renamed over it, so the name stays and leads to another file.
+void replaceByRename(const fs::path& file) {
+    const fs::path temporary = file.parent_path() / ".replacement";
+    std::error_code ec;
+    if (fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, ec)) fs::rename(temporary, file, ec);
+}
+
+struct ScopedLookupHook {
+    explicit ScopedLookupHook(std::function<void()> hook) { kit::setBetweenLookupsHookForTesting(std::move(hook)); }
+    ~ScopedLookupHook() { kit::setBetweenLookupsHookForTesting(nullptr); }
+};
+
+class RenameSaveRacingAnotherProgram : public ::testing::TestWithParam<std::tuple<Writer, Race>> {};
+
+// Whatever the other program does between the lookups, the save keeps the
+// file it names as the old one: under its own name nothing is removed, and
+// when a lookup fails the old file is kept.
+TEST_P(RenameSaveRacingAnotherProgram, NeverRemovesTheOldFile) {
+    const Writer& writer = std::get<0>(GetParam());
+    const Race race = std::get<1>(GetParam());
+    World w;
+    writer.prepare(w);
+    const fs::path oldFile = w.root.path() / writer.oldFile;
+    const fs::path newFile = w.root.path() / writer.newFile;
+    const fs::path away = newFile.parent_path() / "moved_away";
+
+    kit::ConsoleCapture console;
+    bool saved = false;
+    {
+        ScopedLookupHook hook([&] {
+            std::error_code ec;
+            if (race == Race::OwnNameReplaced)
+                replaceByRename(oldFile);
+            else if (fs::exists(newFile, ec))
+                fs::rename(newFile, away, ec);
+        });
+        saved = race == Race::OwnNameReplaced ? writer.saveUnderOwnName(w, console) : writer.save(w, console);
+    }
+    EXPECT_TRUE(saved) << console.text();
+    EXPECT_TRUE(fs::exists(oldFile)) << "the old file was removed\n" << console.text();
+    EXPECT_FALSE(console.contains("deleted ")) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WritersAndRaces, RenameSaveRacingAnotherProgram,
+    ::testing::Combine(::testing::ValuesIn(kWriters), ::testing::Values(Race::OwnNameReplaced, Race::SavedFileMissing)),
+    [](const ::testing::TestParamInfo<std::tuple<Writer, Race>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + raceName(std::get<1>(info.param));
+    });
+
+bool markedDocument(const nlohmann::json& d) {
+    return d.is_object() && d.contains("load on default") && d.at("load on default") == true;
+}
+
+class RenameAsDefaultThroughLinks : public ::testing::TestWithParam<Link> {};
+
+// The start-up settings dialog saves a rename as the default while the two
+// names lead to one file: the saved file keeps its mark, the panel names it,
+// and the next launch applies it.
+TEST_P(RenameAsDefaultThroughLinks, TheSavedFileStaysTheDefault) {
+    World w;
+    w.root.write("initFiles/a.json", "{\"input2 device id\":5,\"load on default\":true}");
+    w.root.write("initFiles/live.json", "{\"input2 device id\":9,\"load on default\":false}");
+    join(GetParam(), w.root.path() / "initFiles/live.json", w.root.path() / "initFiles/stage.json");
+
+    kit::ConsoleCapture console;
+    w.gui.indexInitFiles();
+    w.gui.input2DeviceId = 1;
+    EXPECT_TRUE(w.gui.saveInitSettingsFromDialog("live", "stage", true, true)) << console.text();
+    const nlohmann::json saved = documentAt(w.root.path() / "initFiles/stage.json");
+    EXPECT_TRUE(markedDocument(saved)) << saved.dump();
+    EXPECT_EQ(saved.value("input2 device id", 0), 1);
+    EXPECT_FALSE(markedDocument(documentAt(w.root.path() / "initFiles/a.json"))) << "the old default is cleared";
+    EXPECT_EQ(w.gui.defaultInitName, "stage");
+
+    GuiApp next;
+    next.indexInitFiles();
+    next.loadDefaultInitSettings();
+    EXPECT_EQ(next.input2DeviceId, 1) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RenameAsDefaultThroughLinks, ::testing::ValuesIn(kLinks),
+                         [](const ::testing::TestParamInfo<Link>& info) { return std::string(linkName(info.param)); });
 
 }  // namespace
