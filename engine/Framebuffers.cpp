@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <string>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -72,6 +73,44 @@ bool ofApp::reallocateFramebuffers(int w, int h) {
         fb2DelayRing[i].clear();
     }
     return false;
+}
+
+// The passes draw before they bind their inputs, so the first draw after a
+// reallocation would sample what the units held in the frame before: the
+// released textures, which GL unbinds on deletion, so black. Giving each
+// unit the new texture of the framebuffer it held keeps the one-frame lag of
+// every input (the same ring slot, the same block) and shows the picture in
+// that first draw. Unit 0 is bound by each draw itself, and from unit 10 on
+// the filters' averages are bound right before each draw. Framebuffers are
+// matched by object, not by GL name: a name may come back for another one.
+ofApp::UnitTextures ofApp::processingSizeTexturesOnUnits() const {
+    UnitTextures held{};
+    if (!kit::gl::haveContext()) return held;
+    std::vector<const ofTexture*> textures{&block1Fbo.getTexture(), &block2Fbo.getTexture(), &block3Fbo.getTexture(),
+                                           &block3GeometryTexture};
+    for (const DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
+        for (const ofFbo& fbo : *ring) textures.push_back(&fbo.getTexture());
+    for (int unit = 1; unit < kPassInputUnits; ++unit) {
+        GLint bound = 0;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        if (bound == 0) continue;
+        for (const ofTexture* texture : textures)
+            if (texture->getTextureId() == static_cast<GLuint>(bound)) held[static_cast<size_t>(unit)] = texture;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    return held;
+}
+
+void ofApp::bindAgainOnUnits(const UnitTextures& held) {
+    if (!kit::gl::haveContext()) return;
+    for (int unit = 1; unit < kPassInputUnits; ++unit) {
+        const ofTexture* texture = held[static_cast<size_t>(unit)];
+        if (texture == nullptr || !texture->isAllocated()) continue;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, texture->getTextureId());
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void ofApp::giveBackReleasedMemory() {

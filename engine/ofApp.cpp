@@ -22,9 +22,14 @@ void ofApp::setup() {
     ofSetFrameRate(30);
     ofBackground(0, 255);
     ofHideCursor();
-    // Without framebuffers no size is in force and nothing draws, so the
-    // geometry texture would only take room from the next size asked for.
-    if (allocateFramebuffers(processingWidth, processingHeight))
+    // The start-up size takes the room check of every later size: under a
+    // tight memory limit, framebuffers that fit only just would leave too
+    // little for what start-up still does (the programs' compiles, the
+    // capture threads). Refused, or failed, no size is in force and nothing
+    // draws, so the geometry texture would only take room from the next size
+    // asked for.
+    if (!processingSizeRefused(static_cast<int>(processingWidth), static_cast<int>(processingHeight)) &&
+        allocateFramebuffers(processingWidth, processingHeight))
         block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
     const glm::ivec2 inForce = sizeInForce();
     processingSizeInForce = {inForce.x, inForce.y, false};
@@ -66,6 +71,7 @@ void ofApp::applyProcessingSizeRequest() {
         return;
     }
     kit::consoleLine("B E G I N changing Processing Resolution");
+    const UnitTextures held = processingSizeTexturesOnUnits();
     const bool hadSizeInForce = sizeInForce().x > 0;
     const float oldWidth = processingWidth;
     const float oldHeight = processingHeight;
@@ -83,7 +89,10 @@ void ofApp::applyProcessingSizeRequest() {
         const std::string asked = std::to_string(xRes) + " x " + std::to_string(yRes);
         const std::string old = std::to_string(static_cast<int>(oldWidth)) + " x " + std::to_string(static_cast<int>(oldHeight));
         const bool back = hadSizeInForce && reallocateFramebuffers(static_cast<int>(oldWidth), static_cast<int>(oldHeight));
-        if (!back) block3GeometryTexture.clear();
+        if (back)
+            bindAgainOnUnits(held);
+        else
+            block3GeometryTexture.clear();
         giveBackReleasedMemory();
         kit::consoleLine("the framebuffers could not be allocated at " + asked +
                          (back ? "; back to " + old : (hadSizeInForce ? ", nor again at " + old : "") + kNoSizeInForce));
@@ -94,6 +103,7 @@ void ofApp::applyProcessingSizeRequest() {
     kit::consoleLine("F I N I S H E D changing processing resolution");
     block3GeometryTexture.clear();
     block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
+    bindAgainOnUnits(held);
     evaluation.rewriteSizeRanges(processingWidth, processingHeight);
     giveBackReleasedMemory();
     processingSizeInForce = {xRes, yRes, false};
@@ -151,6 +161,11 @@ bool ofApp::processingSizeRefused(int width, int height) const {
         kit::consoleLine(asked + "width and height must be from 1 to " + std::to_string(limit > 0 ? limit : 16384) + keeping);
         return true;
     }
+    // The size in force asked again keeps its framebuffers (they are only
+    // cleared), so it takes no room beyond what it has. The margin, a share
+    // of the room, would otherwise refuse under a tight limit the very size
+    // that start-up allocated.
+    if (inForce.x > 0 && inForce == glm::ivec2(width, height)) return false;
     // Where textures live in system memory, a size past what it holds does
     // not fail: the process grows until the system's out-of-memory killer
     // ends it. The old framebuffers are released before the new ones are
@@ -160,7 +175,7 @@ bool ofApp::processingSizeRefused(int width, int height) const {
     if (kit::gl::fitsWithMargin(needed, room)) return false;
     kit::consoleLine(asked + "its framebuffers need " + kit::gl::megabytes(needed) + " MB and the renderer has " +
                      kit::gl::megabytes(room.availableBytes) + " MB of " + room.where +
-                     " available, of which a quarter is kept free" + keeping);
+                     " available, of which a quarter, and at least 256 MB, is kept free" + keeping);
     return true;
 }
 

@@ -115,6 +115,13 @@ public:
     // textures in system memory the allocator would otherwise keep it, and
     // the process would stay at its largest size for good.
     static void giveBackReleasedMemory();
+    // The processing-size textures the passes' input units hold, by unit
+    // (null: none of them), noted before the framebuffers are released so
+    // that the units can be given the same framebuffers' new textures.
+    static constexpr int kPassInputUnits = 10;
+    using UnitTextures = std::array<const ofTexture*, kPassInputUnits>;
+    UnitTextures processingSizeTexturesOnUnits() const;
+    static void bindAgainOnUnits(const UnitTextures& held);
     // Update step: applies a raised processing-size request. A size whose
     // framebuffers cannot all be allocated gives way to the size in force
     // before, allocated again, if there was one.

@@ -161,10 +161,12 @@ TEST_F(Passes, ASizeBeyondTheRendererMemoryIsRefusedBeforeAnythingIsReleasedOrAl
     gui->processingSizeChangeRequest = true;
     app->update();
     gui->processingSizeChangeRequest = false;
-    EXPECT_EQ(console.lines(), (std::vector<std::string>{
-                                   "processing resolution 640 x 480 refused: its framebuffers need 298 MB and the renderer "
-                                   "has 402 MB of system memory available, of which a quarter is kept free; keeping " +
-                                   std::to_string(width) + " x " + std::to_string(height)}));
+    EXPECT_EQ(
+        console.lines(),
+        (std::vector<std::string>{
+            "processing resolution 640 x 480 refused: its framebuffers need 298 MB and the renderer "
+            "has 402 MB of system memory available, of which a quarter, and at least 256 MB, is kept free; keeping " +
+            std::to_string(width) + " x " + std::to_string(height)}));
     EXPECT_EQ(app->processingWidth, static_cast<float>(width));
     EXPECT_EQ(app->processingHeight, static_cast<float>(height));
     EXPECT_EQ(ids(), idsBefore);

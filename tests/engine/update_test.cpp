@@ -259,10 +259,11 @@ TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesO
         kit::ConsoleCapture console;
         request(640, 480);
         EXPECT_EQ(console.lines(),
-                  (std::vector<std::string>{"processing resolution 640 x 480 refused: its framebuffers need " +
-                                            kit::gl::megabytes(ofApp::processingSizeBytes(640, 480)) +
-                                            " MB and the renderer has 402 MB of " + c.where +
-                                            " available, of which a quarter is kept free; keeping " + fixtureSize()}));
+                  (std::vector<std::string>{
+                      "processing resolution 640 x 480 refused: its framebuffers need " +
+                      kit::gl::megabytes(ofApp::processingSizeBytes(640, 480)) + " MB and the renderer has 402 MB of " +
+                      c.where + " available, of which a quarter, and at least 256 MB, is kept free; keeping " +
+                      fixtureSize()}));
         EXPECT_EQ(app->processingWidth, static_cast<float>(width));
         EXPECT_EQ(fb2DelayRing[7].getId(), ringId);
         EXPECT_EQ(fb2DelayRing[7].getWidth(), static_cast<float>(width));
@@ -360,10 +361,11 @@ TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTak
     kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 512 * MB});
     console.clear();
     request(1280, 720);
-    EXPECT_EQ(console.lines(), (std::vector<std::string>{"processing resolution 1280 x 720 refused: its framebuffers need " +
-                                                         kit::gl::megabytes(ofApp::processingSizeBytes(1280, 720)) +
-                                                         " MB and the renderer has 512 MB of system memory available, "
-                                                         "of which a quarter is kept free; no size is in force"}));
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{"processing resolution 1280 x 720 refused: its framebuffers need " +
+                                        kit::gl::megabytes(ofApp::processingSizeBytes(1280, 720)) +
+                                        " MB and the renderer has 512 MB of system memory available, "
+                                        "of which a quarter, and at least 256 MB, is kept free; no size is in force"}));
     expectInForce(0, 0, true);
     kit::setCurrentWindow(&panel->window());
     panel->frame();
@@ -405,6 +407,167 @@ TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTak
 
     panel.reset();
     kit::setCurrentWindow(gl);
+}
+
+// The passes bind their input textures after they draw, so the first draw
+// at a new size samples what the units held from the frame before: the
+// framebuffers of the old size, released since. That first frame must
+// already show the picture (block 1 on its own, block 2 from block 1, block
+// 3 from both, and the window from block 3), while the rings restart black.
+// Each row follows the one before, so odd and even sizes are left in turn.
+TEST_F(ProcessingSize, TheFirstFrameAfterASizeChangeShowsThePictureAndBlackRings) {
+    // Pass 1 draws a knob's value in red over the ring's geometry (green) and
+    // its oldest frame (blue); pass 2 shows block 1's centre; the window
+    // shows block 3, whose red and green are blocks 1 and 2.
+    gui->fb1MixAndKey.values[0] = 120.0f / 255.0f;
+    gui->block2InputSource = 0;
+    gui->block2InputGeoOverflow = 1;
+    gui->drawSelection = 2;
+    struct Row {
+        const char* what;
+        int width, height;
+        int failingAllocation;  // 0: none; else the new size fails and the old one comes back
+        int drawnWidth, drawnHeight;
+    };
+    const Row rows[] = {
+        {"to an odd size", 65, 37, 0, 65, 37},
+        {"back to an even size", 64, 36, 0, 64, 36},
+        {"a failed change, back to the size in force", 96, 54, 50, 64, 36},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int f = 0; f < 4; ++f) frame();
+        const Rgba before = lastStoredCentre(1);
+        ASSERT_GT(before.r, 0);
+        ASSERT_GT(before.g, 0) << "the ring should hold the picture before the change";
+        const int marker = before.r;
+
+        kit::gl::failFramebufferAllocationForTesting(row.failingAllocation);
+        request(row.width, row.height);
+        kit::gl::failFramebufferAllocationForTesting(0);
+        ASSERT_EQ(app->block3Fbo.getWidth(), static_cast<float>(row.drawnWidth));
+        ASSERT_EQ(app->block3Fbo.getHeight(), static_cast<float>(row.drawnHeight));
+        width = row.drawnWidth;
+        height = row.drawnHeight;
+
+        frame();
+        // Blocks 1 and 2 as the frame stored them, before they were cleared.
+        const Rgba block1 = lastStoredCentre(1);
+        EXPECT_EQ(block1.r, marker);
+        EXPECT_EQ(block1.g, 0) << "the ring's geometry starts black";
+        EXPECT_EQ(block1.b, 0) << "the ring's oldest frame starts black";
+        EXPECT_EQ(lastStoredCentre(2).r, marker) << "pass 2 reads block 1 of this frame";
+        const std::vector<unsigned char> block3 = read(app->block3Fbo);
+        int dark = 0;
+        for (std::size_t i = 0; i < block3.size(); i += 4)
+            if (block3[i] != marker || block3[i + 1] != marker) ++dark;
+        EXPECT_EQ(dark, 0) << "pixels of block 3 without blocks 1 and 2";
+        unsigned char shown[4] = {0, 0, 0, 0};
+        glReadPixels(ofGetWidth() / 2, ofGetHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, shown);
+        EXPECT_EQ(shown[0], marker) << "the window shows block 3";
+    }
+}
+
+// The same through the shipped programs, with block 3's blur off and on:
+// channel 1 shows solid red, blocks 2 and 3 take block 1 in, so the picture
+// is steady and the first frame at a new size is already the one that
+// follows it.
+class ProcessingSizeThroughThePrograms : public ProcessingSize, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        realShaders = true;
+        solidInputs = true;
+        ProcessingSize::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gui->ch1Source = 0;
+        gui->block2InputSource = 0;
+        if (GetParam()) {
+            gui->block1Filters.values[0] = 1.0f;  // blur amount 1
+            gui->block1Filters.values[1] = 1.0f;  // radius 10
+        }
+    }
+};
+
+TEST_P(ProcessingSizeThroughThePrograms, TheFirstFrameAtANewSizeIsTheSteadyPicture) {
+    for (const auto& [w, h] : {std::pair{65, 37}, std::pair{64, 36}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        for (int f = 0; f < 4; ++f) frame();
+        request(w, h);
+        ASSERT_EQ(app->block3Fbo.getWidth(), static_cast<float>(w));
+        frame();
+        const std::vector<unsigned char> first = read(app->block3Fbo);
+        frame();
+        const PixelComparison c = compareWithinOneStep(first, read(app->block3Fbo), 16);
+        EXPECT_GT(c.lit, 0) << "the steady picture is not black";
+        EXPECT_EQ(c.differing, 0) << "bytes of the first frame unlike the next";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blur, ProcessingSizeThroughThePrograms, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+// The start-up size takes the same room check as every later size: one that
+// does not fit is refused with the same line, before anything is
+// allocated, and the engine starts with no size in force until a size that
+// fits is asked for. 300 MB of memory, 256 of them kept free, leave 44 MB:
+// 320 x 240 needs more, 96 x 54 less.
+TEST_F(ProcessingSize, AStartUpSizeThatDoesNotFitIsRefusedAndTheEngineStartsWithNoSize) {
+    // A new engine, in a process where nothing is allocated yet.
+    app = std::make_shared<ofApp>();
+    app->gui = gui;
+    app->processingWidth = 320.0f;
+    app->processingHeight = 240.0f;
+    for (DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
+        for (ofFbo& f : *ring) f.clear();
+    block3GeometryTexture.clear();
+    kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 300 * MB});
+    kit::ConsoleCapture console;
+    app->setup();
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{"processing resolution 320 x 240 refused: its framebuffers need " +
+                                        kit::gl::megabytes(ofApp::processingSizeBytes(320, 240)) +
+                                        " MB and the renderer has 300 MB of system memory available, "
+                                        "of which a quarter, and at least 256 MB, is kept free; no size "
+                                        "is in force"}));
+    EXPECT_TRUE(app->shader1.isLoaded()) << "start-up goes on";
+    expectPictures(0, 0);
+    expectInForce(0, 0, false);
+    gui->drawSelection = 3;
+    EXPECT_EQ(frameOnBlue().b, 255) << "nothing draws";
+
+    console.clear();
+    request(96, 54);
+    width = 96;
+    height = 54;
+    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+    expectPictures(96, 54);
+    expectInForce(96, 54, false);
+    const int marker = markedFrames(3);
+    EXPECT_GT(marker, 0);
+    frame();
+    EXPECT_EQ(lastStoredCentre(1).g, marker);
+}
+
+// The size in force asked again (as the first update does with the start-up
+// size) keeps its framebuffers and only clears them: under a room that
+// refuses any other size it is taken, and the feedback restarts from black.
+TEST_F(ProcessingSize, TheSizeInForceAskedAgainNeedsNoRoom) {
+    ASSERT_GT(markedFrames(3), 0);
+    kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 1 * MB});
+    kit::ConsoleCapture console;
+    request(width, height);
+    EXPECT_FALSE(console.contains("refused")) << console.text();
+    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+    expectInForce(width, height, false);
+    frame();
+    EXPECT_EQ(lastStoredCentre(1).g, 0) << "the ring restarted from black";
+
+    console.clear();
+    request(width + 1, height);
+    EXPECT_TRUE(console.contains("processing resolution " + std::to_string(width + 1) + " x " + std::to_string(height) +
+                                 " refused"))
+        << console.text();
+    expectInForce(width, height, true);
 }
 
 // A size that cannot be allocated, and the old size not again either: no
