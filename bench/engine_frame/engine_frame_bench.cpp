@@ -6,7 +6,7 @@
 // widest), each on its program variants once they are ready. Then the
 // longest frame while a stage is switched on and off every 10 frames for 120
 // frames, as a ratio to a frame of the full programs ("switch: N x"), the
-// average that a blur or sharpen reads, the first frame that turns blur and
+// average that a blur or sharpen reads, the first frames that turn blur and
 // sharpen on, where a busy frame's time goes, the processor time of the
 // oscillators, parameter evaluation and variant keys, and the delay rings'
 // memory.
@@ -261,16 +261,20 @@ int main(int argc, char** argv) {
         return text;
     };
 
-    // The first frame that turns the filters on, from neutral: the averages
-    // are allocated and their programs built in it (once for the context),
-    // while the passes draw with their full programs.
+    // The first frames that turn the filters on, from neutral: the averages
+    // are allocated and their programs built (once for the context). The
+    // passes draw with their full programs, so that no variant is built
+    // meanwhile. A pass draws with what the frame before set, so the
+    // averages are made in the second frame.
+    for (PassProgram* p : passes) p->useVariants = false;
     neutral(*gui);
     pictureSources(*gui);
     for (int i = 0; i < 3; ++i) frame();
     glFinish();
     filtersOn(*gui);
-    const double firstFiltersMs = timedMs(frame);
-    const double nextFiltersMs = timedMs(frame);
+    double filtersOnMs[3] = {};
+    for (double& ms : filtersOnMs) ms = timedMs(frame);
+    for (PassProgram* p : passes) p->useVariants = true;
 
     struct Measured {
         const char* name;
@@ -371,8 +375,8 @@ int main(int argc, char** argv) {
                 median(evalMs));
     std::printf("average for one blur or sharpen: %.2f copy passes at the narrowest radius, %.2f at the widest\n",
                 averageCopies[0], averageCopies[1]);
-    std::printf("first frame with blur and sharpen on in all seven filters: %.1f ms (the frame after it: %.1f ms)\n",
-                firstFiltersMs, nextFiltersMs);
+    std::printf("the first three frames with blur and sharpen on in all seven filters: %.1f, %.1f and %.1f ms\n",
+                filtersOnMs[0], filtersOnMs[1], filtersOnMs[2]);
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,

@@ -21,50 +21,46 @@ namespace {
 
 // Level 0 from the picture. On each axis the texel's centre lies `pad`
 // pixels into the padding's own grid: on a pixel corner at an even size,
-// on a pixel centre at an odd one. The pixels about it are weighed by the
-// [1 3 3 1] / 8 tent at half-pixel distances, and halfway between its
-// samples at whole ones ([1 4 6 4 1] / 16): 4 or 5 taps, fixed when the
-// program is built. Past the picture's edges the pixels are those of its
-// mirror image. They are fetched one by one and weighed in float: the
-// picture is 8-bit, and the software renderer rounds a bilinear read of an
-// 8-bit texture to 8 bits, ties upwards, which would brighten every blur by
-// up to half a step (a checker by a whole one).
+// where the [1 3 3 1] / 8 tent weighs the 4 pixels about it, on a pixel
+// centre at an odd one, where the same tent read halfway between its
+// samples, [1 4 6 4 1] / 16, weighs 5 (the taps are fixed when the program
+// is built). Past the picture's edges the pixels are those of its mirror
+// image, as far out as the padding goes. They are fetched one by one and
+// weighed in float: the picture is 8-bit, and the software renderer rounds
+// a bilinear read of an 8-bit texture to 8 bits, ties upwards, which would
+// brighten every blur by up to half a step (a checker by a whole one).
 const char* kFirstTentBody = R"(
 uniform sampler2D tex0;
 uniform vec2 pad;
 out vec4 outputColor;
-float tent(float d) {
-    d = abs(d);
-    return 0.125 * (clamp(2.5 - d, 0.0, 1.0) + 2.0 * clamp(1.5 - d, 0.0, 1.0));
+const float corner[5] = float[5](0.125, 0.375, 0.375, 0.125, 0.0);
+const float centred[5] = float[5](0.0625, 0.25, 0.375, 0.25, 0.0625);
+// Pixel x of the mirrored picture, x at most one width past either edge: a
+// reflection, two selects, which the software renderer runs faster than a
+// float remainder in every tap (about 4 % of the whole average).
+int mirroredOnce(int x, int size) {
+    x = x < 0 ? -1 - x : x;
+    return x >= size ? 2 * size - 1 - x : x;
 }
-int mirrored(int x, int size) {
-    int period = 2 * size;
-    int m = x - period * int(floor(float(x) / float(period)));
-    return m < size ? m : period - 1 - m;
+// The same as far out as it goes, for a picture narrower than the padding.
+int mirroredAll(int x, int size) {
+    return int(float(size) - abs(mod(float(x) + 0.5, 2.0 * float(size)) - float(size)));
 }
 void main() {
     ivec2 size = textureSize(tex0, 0);
-    vec2 centre = 2.0 * gl_FragCoord.xy - pad;
-    ivec2 first = ivec2(floor(centre - 2.0));
+    ivec2 first = ivec2(floor(2.0 * gl_FragCoord.xy - pad - 2.0));
+    int across[TAPS_X];
+    for (int i = 0; i < TAPS_X; ++i) across[i] = MIRROR_X(first.x + i, size.x);
     vec4 sum = vec4(0.0);
-    for (int j = 0; j < taps.y; ++j) {
-        int y = first.y + j;
-        int row = mirrored(y, size.y);
-        vec4 across = vec4(0.0);
-        for (int i = 0; i < taps.x; ++i) {
-            int x = first.x + i;
-            across += tent(float(x) + 0.5 - centre.x) * texelFetch(tex0, ivec2(mirrored(x, size.x), row), 0);
-        }
-        sum += tent(float(y) + 0.5 - centre.y) * across;
+    for (int j = 0; j < TAPS_Y; ++j) {
+        int y = MIRROR_Y(first.y + j, size.y);
+        vec4 row = vec4(0.0);
+        for (int i = 0; i < TAPS_X; ++i) row += WEIGHTS_X[i] * texelFetch(tex0, ivec2(across[i], y), 0);
+        sum += WEIGHTS_Y[j] * row;
     }
     outputColor = sum;
 }
 )";
-
-std::string firstTentSource(bool oddWidth, bool oddHeight) {
-    return std::string("#version 150\nconst ivec2 taps = ivec2(") + (oddWidth ? "5" : "4") + ", " +
-           (oddHeight ? "5" : "4") + ");" + kFirstTentBody;
-}
 
 // A level from the one above it, exactly twice its size: each texel sits on
 // the corner between 2 x 2 texels above; four bilinear reads 3/4 of a texel
@@ -83,12 +79,13 @@ void main() {
 }
 )";
 
-// Two levels, each read through a cubic B-spline, blended by `f`, where
-// the picture lies in them (its texcoord t lies at t * pictureScale +
-// pictureOffset of every level). The B-spline's 4 x 4 weights come from four bilinear
-// reads: on each axis the first two weights are one read placed between
-// their texels by their ratio, the last two another.
-const char* kBlendFragment = R"(#version 150
+// Two levels, each read through a cubic B-spline, blended by `f` (or one
+// level, so read), where the picture lies in them: its texcoord t lies at
+// t * pictureScale + pictureOffset of every level. The B-spline's 4 x 4
+// weights come from four bilinear reads: on each axis the first two
+// weights are one read placed between their texels by their ratio, the
+// last two another.
+const char* kBlendBody = R"(
 uniform sampler2D fine;
 uniform sampler2D coarse;
 uniform float f;
@@ -114,9 +111,19 @@ vec4 bspline(sampler2D t, vec2 at) {
 }
 void main() {
     vec2 at = uv * pictureScale + pictureOffset;
+#ifdef TWO_LEVELS
     outputColor = mix(bspline(fine, at), bspline(coarse, at), f);
+#else
+    outputColor = bspline(fine, at);
+#endif
 }
 )";
+
+// The blend of two levels, or the read of one (`fine`) where the spread
+// lies on a level: half the reads.
+std::string blendSource(bool twoLevels) {
+    return std::string("#version 150\n") + (twoLevels ? "#define TWO_LEVELS\n" : "") + kBlendBody;
+}
 
 
 // One axis of the levels: texels of level 0, and the mirrored picture before
@@ -133,6 +140,23 @@ Axis axisFor(int size) {
     constexpr std::int64_t block = std::int64_t{MipCopy::kLevelZeroTexelPixels} << MipCopy::kLevels;
     const std::int64_t padded = (std::int64_t{size} + 2 * MipCopy::kMarginPixels + block - 1) / block * block;
     return {padded / MipCopy::kLevelZeroTexelPixels, static_cast<double>(padded - size) / 2.0};
+}
+
+// The first level's program for a picture of w x h: its taps and its
+// mirror on each axis.
+std::string firstTentSource(int w, int h) {
+    std::string defines = "#version 150\n";
+    const auto axis = [&defines](const char* name, int size) {
+        const bool odd = size % 2 != 0;
+        // The taps reach 3 pixels past the padding.
+        const bool narrow = axisFor(size).pad + 3.0 > size;
+        defines += std::string("#define TAPS_") + name + (odd ? " 5" : " 4") + "\n#define WEIGHTS_" + name +
+                   (odd ? " centred" : " corner") + "\n#define MIRROR_" + name +
+                   (narrow ? " mirroredAll" : " mirroredOnce") + "\n";
+    };
+    axis("X", w);
+    axis("Y", h);
+    return defines + kFirstTentBody;
 }
 
 // Texels of an average across `size` pixels: 1 / 2 or 1 / 4 of them,
@@ -161,9 +185,9 @@ constexpr float kSpreadOffset = 0.3f;
 // compile of about 100 ms on the software renderer, so every copy in the
 // context shares them. One that fails to build is not tried again there.
 struct Programs {
-    ofShader firstTent[2][2];  // [odd height][odd width]
+    std::unordered_map<std::string, ofShader> firstTents;  // by source: taps and mirror on each axis
     ofShader tent;
-    ofShader blend;
+    ofShader blend[2];  // [two levels]
     bool broken = false;
 };
 
@@ -256,16 +280,22 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         if (!allocate(w, h)) return false;
     }
     Programs& programs = programsOfCurrentContext();
-    const ofShader* firstTent = built(programs, programs.firstTent[h % 2][w % 2], firstTentSource(w % 2, h % 2),
-                                      "coarse copy first level");
-    const ofShader* tent = built(programs, programs.tent, kTentFragment, "coarse copy tent");
-    const ofShader* blender = built(programs, programs.blend, kBlendFragment, "coarse copy blend");
-    if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
-
-    // The finer of the two levels blended, and how far towards the coarser.
+    const std::string firstTentText = firstTentSource(w, h);
+    const ofShader* firstTent =
+        built(programs, programs.firstTents[firstTentText], firstTentText, "coarse copy first level");
+    // The finer of the two levels blended, and how far towards the coarser;
+    // a spread on a level reads that level alone.
     const float s = std::isfinite(spread) ? std::clamp(spread, 0.0f, static_cast<float>(kLevels)) : 0.0f;
-    const int fine = std::min(static_cast<int>(std::floor(s)), kLevels - 1);
-    const float f = s - static_cast<float>(fine);
+    int fine = std::min(static_cast<int>(std::floor(s)), kLevels - 1);
+    float f = s - static_cast<float>(fine);
+    if (f == 1.0f) {
+        ++fine;
+        f = 0.0f;
+    }
+    const bool twoLevels = f > 0.0f;
+    const ofShader* tent = built(programs, programs.tent, kTentFragment, "coarse copy tent");
+    const ofShader* blender = built(programs, programs.blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
+    if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
 
     // The programs draw through unit 0 and unit 1: the program about to
     // draw, what it bound on units 0 and 1 and the framebuffers bound for
@@ -296,14 +326,15 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     drawTexturedQuad(source, 0.0f, 0.0f, levels_[0].getWidth(), levels_[0].getHeight());
     firstTent->end();
     levels_[0].end();
-    for (int k = 1; k <= fine + 1; ++k) {
+    const int coarsest = twoLevels ? fine + 1 : fine;
+    for (int k = 1; k <= coarsest; ++k) {
         const ofFbo& above = levels_[k - 1];
         halve(*tent, above.getTexture().getTextureId(), above.getWidth(), above.getHeight(), levels_[k]);
     }
     // Texels half as wide as the finer level's (never finer than level 0's):
     // small enough against the spread that a bilinear read of the average
     // shows no grid.
-    averageIn_ = std::max(fine - 1, 0);
+    averageIn_ = std::clamp(fine - 1, 0, 1);
     blend(*blender, fine, f, averages_[averageIn_]);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
@@ -338,7 +369,7 @@ void MipCopy::blend(const ofShader& program, int fine, float f, ofFbo& target) {
     target.begin();
     program.begin();
     program.setUniformTexture("fine", levels_[fine].getTexture(), 0);
-    program.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
+    if (fine < kLevels) program.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
     program.setUniform1f("f", f);
     program.setUniform2f("pictureScale", static_cast<float>(sourceW_ / spanW), static_cast<float>(sourceH_ / spanH));
     program.setUniform2f("pictureOffset", static_cast<float>(across.pad / spanW), static_cast<float>(down.pad / spanH));

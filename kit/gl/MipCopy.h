@@ -92,7 +92,8 @@ private:
     // Draws `source` (sourceW x sourceH texels) into the whole of `target`
     // through `tent`: half its size, smoothed.
     void halve(const ofShader& tent, GLuint source, float sourceW, float sourceH, ofFbo& target);
-    // Draws levels `fine` and fine + 1, blended by `f`, into the average.
+    // Draws levels `fine` and fine + 1, blended by `f` (level `fine` alone
+    // when f is 0), into the average.
     void blend(const ofShader& program, int fine, float f, ofFbo& target);
 
     ofFbo levels_[kLevels + 1];
