@@ -197,6 +197,21 @@ protected:
         EXPECT_EQ(processingSizeInForce.height, h);
         EXPECT_EQ(processingSizeInForce.askedSizeNotTaken, askedSizeNotTaken);
     }
+    // With no size in force, a size that fits is taken, and drawn: block 1's
+    // marker reaches the ring.
+    void expectASizeThatFitsIsTakenAndDrawn(int w, int h) {
+        kit::ConsoleCapture console;
+        request(w, h);
+        width = w;
+        height = h;
+        EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+        expectPictures(w, h);
+        expectInForce(w, h, false);
+        const int marker = markedFrames(3);
+        EXPECT_GT(marker, 0);
+        frame();
+        EXPECT_EQ(lastStoredCentre(1).g, marker);
+    }
     // A frame served onto a blue window: what the window shows at its centre.
     Rgba frameOnBlue() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -392,18 +407,8 @@ TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTak
     expectInForce(0, 0, true);
 
     // The next size that fits is taken, and drawn.
-    console.clear();
-    request(96, 54);
-    width = 96;
-    height = 54;
-    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
-    expectPictures(96, 54);
-    expectInForce(96, 54, false);
     gui->drawSelection = 0;
-    const int marker = markedFrames(3);
-    EXPECT_GT(marker, 0);
-    frame();
-    EXPECT_EQ(lastStoredCentre(1).g, marker);
+    expectASizeThatFitsIsTakenAndDrawn(96, 54);
 
     panel.reset();
     kit::setCurrentWindow(gl);
@@ -535,17 +540,7 @@ TEST_F(ProcessingSize, AStartUpSizeThatDoesNotFitIsRefusedAndTheEngineStartsWith
     gui->drawSelection = 3;
     EXPECT_EQ(frameOnBlue().b, 255) << "nothing draws";
 
-    console.clear();
-    request(96, 54);
-    width = 96;
-    height = 54;
-    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
-    expectPictures(96, 54);
-    expectInForce(96, 54, false);
-    const int marker = markedFrames(3);
-    EXPECT_GT(marker, 0);
-    frame();
-    EXPECT_EQ(lastStoredCentre(1).g, marker);
+    expectASizeThatFitsIsTakenAndDrawn(96, 54);
 }
 
 // The size in force asked again (as the first update does with the start-up
