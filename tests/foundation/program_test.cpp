@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/ofApp.h"
+#include "kit/gl/RendererMemory.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,7 +120,8 @@ TEST(Program, AStartUpProcessingSizeBeyondMemoryIsRefusedAndTheProgramRunsOn) {
     RunningProgram program(executable.string(), root.path().string());
     ASSERT_TRUE(program.started());
 
-    const std::string refusal = "processing resolution 16000 x 16000 refused: its framebuffers need 247093 MB";
+    const std::string refusal = "processing resolution 16000 x 16000 refused: its framebuffers need " +
+                                kit::gl::megabytes(ofApp::processingSizeBytes(16000, 16000)) + " MB";
     ASSERT_TRUE(program.readFor(60.0, refusal)) << program.console();
     program.readFor(2.0);  // frames go on
     ASSERT_TRUE(program.stillRunning()) << program.console();
