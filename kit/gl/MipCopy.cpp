@@ -121,8 +121,10 @@ void main() {
 
 // The blend of two levels, or the read of one (`fine`) where the spread
 // lies on a level: half the reads.
-std::string blendSource(bool twoLevels) {
-    return std::string("#version 150\n") + (twoLevels ? "#define TWO_LEVELS\n" : "") + kBlendBody;
+const char* blendSource(bool twoLevels) {
+    static const std::string sources[2] = {std::string("#version 150\n") + kBlendBody,
+                                           std::string("#version 150\n#define TWO_LEVELS\n") + kBlendBody};
+    return sources[twoLevels].c_str();
 }
 
 
@@ -181,26 +183,28 @@ std::uint64_t textureBytes(std::int64_t w, std::int64_t h) {
 // level 0 reads level 0 alone.
 constexpr float kSpreadOffset = 0.3f;
 
+}  // namespace
+
 // The programs of one context, built when first drawn with: each is a
 // compile of about 100 ms on the software renderer, so every copy in the
 // context shares them. One that fails to build is not tried again there.
-struct Programs {
+struct MipCopy::Programs {
     std::unordered_map<std::string, ofShader> firstTents;  // by source: taps and mirror on each axis
     ofShader tent;
     ofShader blend[2];  // [two levels]
     bool broken = false;
-};
 
-const ofShader* built(Programs& p, ofShader& program, const std::string& fragment, const char* label) {
-    if (!program.isLoaded() && !p.broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
-        p.broken = true;
-    return p.broken ? nullptr : &program;
-}
+    const ofShader* built(ofShader& program, const char* fragment, const char* label) {
+        if (!program.isLoaded() && !broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
+            broken = true;
+        return broken ? nullptr : &program;
+    }
+};
 
 // The programs of the current context. The table is never destroyed: at
 // exit its contexts are gone, and its programs' release would come after
 // the kit's own tables. A context that has died since takes its entry along.
-Programs& programsOfCurrentContext() {
+MipCopy::Programs& MipCopy::programsOfCurrentContext() {
     static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<Programs>>();
     for (auto it = table->begin(); it != table->end();)
         it = kit::contextAlive(it->first) ? std::next(it) : table->erase(it);
@@ -209,8 +213,6 @@ Programs& programsOfCurrentContext() {
     return *programs;
 }
 
-}  // namespace
-
 float MipCopy::spreadFor(float radiusPixels) {
     const float r = std::isfinite(radiusPixels) ? std::fabs(radiusPixels) / kLevelZeroTexelPixels : 0.0f;
     return std::clamp(std::log2(std::max(r, 1.0e-6f)) + kSpreadOffset, 0.0f, static_cast<float>(kLevels));
@@ -218,6 +220,8 @@ float MipCopy::spreadFor(float radiusPixels) {
 
 void MipCopy::clear() {
     context_ = 0;
+    programs_ = nullptr;
+    firstTent_ = nullptr;
     sourceW_ = sourceH_ = 0;
     for (ofFbo& l : levels_) l.clear();
     for (ofFbo& a : averages_) a.clear();
@@ -256,6 +260,10 @@ bool MipCopy::allocate(int w, int h) {
         averages_[k].allocate(static_cast<int>(averageTexels(w, k)), static_cast<int>(averageTexels(h, k)), kFormat);
         if (!averages_[k].isAllocated()) return fail();
     }
+    // The first level's program fits the size; the programs are looked up
+    // here, not at every update.
+    programs_ = &programsOfCurrentContext();
+    firstTent_ = &*programs_->firstTents.try_emplace(firstTentSource(w, h)).first;
     context_ = kit::currentContextId();
     sourceW_ = w;
     sourceH_ = h;
@@ -279,10 +287,8 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     if (!levels_[0].isAllocated() || w != sourceW_ || h != sourceH_ || context_ != kit::currentContextId()) {
         if (!allocate(w, h)) return false;
     }
-    Programs& programs = programsOfCurrentContext();
-    const std::string firstTentText = firstTentSource(w, h);
     const ofShader* firstTent =
-        built(programs, programs.firstTents[firstTentText], firstTentText, "coarse copy first level");
+        programs_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
     // The finer of the two levels blended, and how far towards the coarser;
     // a spread on a level reads that level alone.
     const float s = std::isfinite(spread) ? std::clamp(spread, 0.0f, static_cast<float>(kLevels)) : 0.0f;
@@ -293,8 +299,8 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         f = 0.0f;
     }
     const bool twoLevels = f > 0.0f;
-    const ofShader* tent = built(programs, programs.tent, kTentFragment, "coarse copy tent");
-    const ofShader* blender = built(programs, programs.blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
+    const ofShader* tent = programs_->built(programs_->tent, kTentFragment, "coarse copy tent");
+    const ofShader* blender = programs_->built(programs_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
     if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
 
     // The programs draw through unit 0 and unit 1: the program about to

@@ -45,6 +45,8 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
@@ -87,6 +89,9 @@ public:
     std::uint64_t allocatedBytes() const;
 
 private:
+    struct Programs;  // of one GL context, shared by its copies
+    static Programs& programsOfCurrentContext();
+
     bool allocate(int w, int h);
 
     // Draws `source` (sourceW x sourceH texels) into the whole of `target`
@@ -99,6 +104,10 @@ private:
     ofFbo levels_[kLevels + 1];
     ofFbo averages_[2];  // of half and a quarter of the source's size
     int averageIn_ = 0;  // which of them the last update drew
+    // The programs of the context the levels were allocated in, and among
+    // them the first level's for their size (keyed by its source).
+    Programs* programs_ = nullptr;
+    std::pair<const std::string, ofShader>* firstTent_ = nullptr;
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
     int sourceH_ = 0;
