@@ -9,10 +9,11 @@
 // uniform values the bound program holds, only when those switch the filter
 // on and the program has the filter at all. Units 10 to 15 are free in every
 // pass; each pass binds its own averages right before it draws, so filters
-// that read the same picture at the same spread share one. With the pass's
-// uniforms each average is also set as its sampler's texture, so that a
-// variant's first draw on the program worker meets the same kind of texture
-// on those units as the frames will.
+// that read the same picture at the same spread share one. A filter at rest
+// has a black stand-in of its average's kind on its unit (MipCopy::standIn).
+// With the pass's uniforms each average or stand-in is also set as its
+// sampler's texture, so that a variant's first draw on the program worker
+// meets the same kind of texture on those units as the frames will.
 #include "engine/FilterCopies.h"
 
 #include <algorithm>
@@ -95,8 +96,6 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        const float spread = coarseSpreadOf(program, site.prefix);
-        if (spread < 0.0f) continue;
         int w = 0;
         int h = 0;
         GLuint source = 0;
@@ -107,16 +106,31 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         } else {
             source = kit::gl::textureOnUnit(site.sourceUnit, w, h);
         }
-        if (source == 0) continue;
+        // Every picture a filter may read has its copy's programs ready
+        // before the filter turns on: the frame that first shows a picture
+        // of a new kind (the first frames, a new size, a new input) makes
+        // them, never the frame that turns blur on.
+        kit::gl::MipCopy::prepareFor(source, w, h);
+        const float spread = source != 0 ? coarseSpreadOf(program, site.prefix) : -1.0f;
         int made = -1;
-        for (int j = 0; j < kFilterSites; ++j)
-            if (filterCopySources[j] == source && filterCopySpreads[j] == spread) made = j;
-        if (made < 0 && filterCopies[i].update(source, w, h, spread)) {
-            filterCopySources[i] = source;
-            filterCopySpreads[i] = spread;
-            made = i;
+        if (spread >= 0.0f) {
+            for (int j = 0; j < kFilterSites; ++j)
+                if (filterCopySources[j] == source && filterCopySpreads[j] == spread) made = j;
+            if (made < 0 && filterCopies[i].update(source, w, h, spread)) {
+                filterCopySources[i] = source;
+                filterCopySpreads[i] = spread;
+                made = i;
+            }
         }
-        if (made >= 0) filterCopies[made].bindAverage(site.unit);
+        // With no average, the unit holds a stand-in of the average's kind,
+        // so the program draws with one kind of texture there, filter on or
+        // off, and its machine code is not made again when the filter turns
+        // on. A unit with no picture yet takes the processing size's kind.
+        filterCopyBound[i] =
+            made >= 0 ? &filterCopies[made].average()
+                      : &kit::gl::MipCopy::standIn(source != 0 ? w : static_cast<int>(processingWidth),
+                                                   source != 0 ? h : static_cast<int>(processingHeight));
+        kit::gl::bindOnUnit(filterCopyBound[i]->getTextureId(), site.unit);
     }
 }
 
@@ -124,6 +138,11 @@ void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        program.setUniformTexture(site.average, filterCopies[i].average(), site.unit);
+        const ofTexture* made = filterCopyBound[i];
+        const ofTexture& bound =
+            made != nullptr && made->isAllocated() ? *made
+                                          : kit::gl::MipCopy::standIn(static_cast<int>(processingWidth),
+                                                                      static_cast<int>(processingHeight));
+        program.setUniformTexture(site.average, bound, site.unit);
     }
 }

@@ -28,9 +28,15 @@ void ofApp::setup() {
     // capture threads). Refused, or failed, no size is in force and nothing
     // draws, so the geometry texture would only take room from the next size
     // asked for.
-    if (!processingSizeRefused(static_cast<int>(processingWidth), static_cast<int>(processingHeight)) &&
-        allocateFramebuffers(processingWidth, processingHeight))
-        block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
+    const glm::ivec2 startUpSize(static_cast<int>(processingWidth), static_cast<int>(processingHeight));
+    if (processingSizeRefused(startUpSize.x, startUpSize.y))
+        sizeRefusedAtStartUp = startUpSize;
+    else if (allocateFramebuffers(processingWidth, processingHeight))
+        block3GeometryTexture.allocate(startUpSize.x, startUpSize.y, GL_RGBA);
+    // The coarse copies' programs, made before a filter needs them: the
+    // renderer's compiler takes most of a second, which no frame can hide.
+    if (block3GeometryTexture.isAllocated())
+        kit::gl::MipCopy::prepareFor(block3GeometryTexture.getTextureId(), startUpSize.x, startUpSize.y);
     const glm::ivec2 inForce = sizeInForce();
     processingSizeInForce = {inForce.x, inForce.y, false};
     setupOverlays();
@@ -60,12 +66,19 @@ void ofApp::update() {
     }
     updateInputChangeRequests();
     if (gui->processingSizeChangeRequest) applyProcessingSizeRequest();
+    sizeRefusedAtStartUp = {0, 0};
     updateGrabbers();
 }
 
 void ofApp::applyProcessingSizeRequest() {
     const int xRes = gui->processingXRes;
     const int yRes = gui->processingYRes;
+    // The first update asks for the start-up size again: refused in setup a
+    // moment ago, with its line, it is refused again without another.
+    if (glm::ivec2(xRes, yRes) == sizeRefusedAtStartUp) {
+        keepSizeInForce();
+        return;
+    }
     if (processingSizeRefused(xRes, yRes)) {
         keepSizeInForce();
         return;

@@ -126,6 +126,9 @@ public:
     // framebuffers cannot all be allocated gives way to the size in force
     // before, allocated again, if there was one.
     void applyProcessingSizeRequest();
+    // The size setup refused, until the end of the first update, whose
+    // request for the same size is then refused without a second line.
+    glm::ivec2 sizeRefusedAtStartUp{0, 0};
     // Tells the control side (processingSizeInForce) that the size in force,
     // or none, was kept instead of the one asked for.
     void keepSizeInForce();
@@ -159,6 +162,9 @@ public:
     // What each copy holds this frame: its picture and its spread.
     GLuint filterCopySources[kFilterSites] = {};
     float filterCopySpreads[kFilterSites] = {};
+    // What each filter's unit holds for this frame's draw: an average, or a
+    // stand-in of its kind.
+    const ofTexture* filterCopyBound[kFilterSites] = {};
     int filterCopyFrame = -1;
     void makeFilterCopies(int pass, const ofTexture& geometry);
     void setFilterCopyUniforms(PassProgram& program, int pass);

@@ -215,10 +215,6 @@ int main(int argc, char** argv) {
     auto app = std::make_shared<ofApp>();
     app->gui = gui;
     std::puts("allocating 240 ring frames at 1280 x 720 ...");
-    app->setup();
-    app->update();
-    gui->processingSizeChangeRequest = false;
-
     auto frame = [&] {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, kWidth, kHeight);
@@ -227,6 +223,12 @@ int main(int argc, char** argv) {
         app->update();
         app->draw();
     };
+    // From setup to the first frame drawn, as at launch: the first update
+    // takes the start-up size's request, which is the size in force.
+    const double setupMs = timedMs([&] { app->setup(); });
+    const double firstFrameMs = timedMs(frame);
+    const double secondFrameMs = timedMs(frame);
+    gui->processingSizeChangeRequest = false;
     const int runs = 30;
 
     // One plain copy pass: a processing-size texture drawn into a
@@ -315,6 +317,13 @@ int main(int argc, char** argv) {
     }
     gui->ch1RGBInvert = false;
 
+    // Blur and sharpen turned on in all seven filters on the road with
+    // variants: the new variants are built on the worker meanwhile, and the
+    // passes draw with what they have until then.
+    double longestFiltersOn = 0.0;
+    filtersOn(*gui);
+    for (int i = 0; i < 60; ++i) longestFiltersOn = std::max(longestFiltersOn, timedMs(frame));
+
     // The average one blur or sharpen reads, made from a processing-size
     // picture (only for the filters that are on): at the narrowest radius
     // (spread 0) and the widest (spread 2.6).
@@ -377,6 +386,9 @@ int main(int argc, char** argv) {
                 averageCopies[0], averageCopies[1]);
     std::printf("the first three frames with blur and sharpen on in all seven filters: %.1f, %.1f and %.1f ms\n",
                 filtersOnMs[0], filtersOnMs[1], filtersOnMs[2]);
+    std::printf("the longest of 60 frames after blur and sharpen turn on with variants: %.1f ms\n", longestFiltersOn);
+    std::printf("start-up: setup %.0f ms, first frame %.0f ms, second frame %.0f ms\n", setupMs, firstFrameMs,
+                secondFrameMs);
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
                 rest);
     std::printf("delay rings: %zu framebuffers, %.1f MB (%zu of %d x %d RGBA8 expected)\n", ringFrames,

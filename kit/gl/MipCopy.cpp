@@ -1,11 +1,13 @@
 #include "kit/gl/MipCopy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kit/core/app.h"
 #include "kit/core/saturating.h"
@@ -33,7 +35,7 @@ const char* kFirstTentBody = R"(
 uniform sampler2D tex0;
 uniform vec2 pad;
 out vec4 outputColor;
-const float corner[5] = float[5](0.125, 0.375, 0.375, 0.125, 0.0);
+const float corner[4] = float[4](0.125, 0.375, 0.375, 0.125);
 const float centred[5] = float[5](0.0625, 0.25, 0.375, 0.25, 0.0625);
 // Pixel x of the mirrored picture, x at most one width past either edge: a
 // reflection, two selects, which the software renderer runs faster than a
@@ -128,11 +130,21 @@ const char* blendSource(bool twoLevels) {
 }
 
 
+bool powerOfTwo(std::int64_t n) {
+    return n > 0 && std::has_single_bit(static_cast<std::uint64_t>(n));
+}
+
 // One axis of the levels: texels of level 0, and the mirrored picture before
 // the picture, in pixels (a half at an odd size). The levels hold a whole
 // number of the coarsest level's texels, at least the margin past either
 // edge, the picture in the middle. Counted in 64 bits: a size near the
 // largest int must not wrap.
+//
+// That number is never a power of two (one more texel of margin when it
+// would be), so no level's size is one on either axis: the software
+// renderer makes a program's machine code anew for a texture whose size is
+// a power of two where the last one's was not, and with levels of one kind
+// at every size the tent and the blends are made once.
 struct Axis {
     std::int64_t texels = 0;
     double pad = 0.0;
@@ -140,8 +152,17 @@ struct Axis {
 
 Axis axisFor(int size) {
     constexpr std::int64_t block = std::int64_t{MipCopy::kLevelZeroTexelPixels} << MipCopy::kLevels;
-    const std::int64_t padded = (std::int64_t{size} + 2 * MipCopy::kMarginPixels + block - 1) / block * block;
+    std::int64_t blocks = (std::int64_t{size} + 2 * MipCopy::kMarginPixels + block - 1) / block;
+    if (powerOfTwo(blocks)) ++blocks;
+    const std::int64_t padded = blocks * block;
     return {padded / MipCopy::kLevelZeroTexelPixels, static_cast<double>(padded - size) / 2.0};
+}
+
+// A picture narrower than the padding: level 0's taps reach at most 1.5
+// pixels past the padding, so past its mirror image on the far side; + 3
+// is a margin.
+bool narrow(int size) {
+    return axisFor(size).pad + 3.0 > size;
 }
 
 // The first level's program for a picture of w x h: its taps and its
@@ -150,11 +171,9 @@ std::string firstTentSource(int w, int h) {
     std::string defines = "#version 150\n";
     const auto axis = [&defines](const char* name, int size) {
         const bool odd = size % 2 != 0;
-        // The taps reach 3 pixels past the padding.
-        const bool narrow = axisFor(size).pad + 3.0 > size;
         defines += std::string("#define TAPS_") + name + (odd ? " 5" : " 4") + "\n#define WEIGHTS_" + name +
                    (odd ? " centred" : " corner") + "\n#define MIRROR_" + name +
-                   (narrow ? " mirroredAll" : " mirroredOnce") + "\n";
+                   (narrow(size) ? " mirroredAll" : " mirroredOnce") + "\n";
     };
     axis("X", w);
     axis("Y", h);
@@ -168,6 +187,21 @@ std::int64_t averageTexels(int size, int k) {
     return (std::int64_t{size} + per - 1) / per;
 }
 
+// Whether the two averages of a w x h picture are of one kind for the
+// renderer: on each axis both sizes a power of two, or neither.
+bool averagesAlike(int w, int h) {
+    return powerOfTwo(averageTexels(w, 0)) == powerOfTwo(averageTexels(w, 1)) &&
+           powerOfTwo(averageTexels(h, 0)) == powerOfTwo(averageTexels(h, 1));
+}
+
+// A size of the same kind as `size` for the first level's program (its
+// parity, and whether it is narrower than the padding), small enough to
+// make the levels in a moment.
+int smallSizeLike(int size) {
+    if (narrow(size)) return size;
+    return size % 2 != 0 ? 33 : 34;
+}
+
 // 16 bits a component: a line blurred wide is spread thin, a few steps
 // over many texels, and 8 bits would round away its light and its place;
 // and the renderer filters 16-bit textures without rounding to 8 bits.
@@ -179,38 +213,60 @@ std::uint64_t textureBytes(std::int64_t w, std::int64_t h) {
     return kit::saturatingMul(kit::saturatingMul(std::uint64_t(w), std::uint64_t(h)), kBytesPerTexel);
 }
 
-// Where radius 0 of spreadFor lies: a radius of 2^-kSpreadOffset texels of
-// level 0 reads level 0 alone.
+// Where spread 0 lies: a radius of 2^-kSpreadOffset texels of level 0 reads
+// level 0 alone.
 constexpr float kSpreadOffset = 0.3f;
 
 }  // namespace
 
-// The programs of one context, built when first drawn with: each is a
-// compile of about 100 ms on the software renderer, so every copy in the
-// context shares them. One that fails to build is not tried again there.
-struct MipCopy::Programs {
+// What the copies of one context share. The programs: each is a compile of
+// about 100 ms on the software renderer, so every copy in the context
+// shares them; once one fails to build, none of them is used there again
+// and no copy is made in that context. The kinds of picture they have drawn
+// from (see prepareFor), and the stand-ins.
+struct MipCopy::Shared {
     std::unordered_map<std::string, ofShader> firstTents;  // by source: taps and mirror on each axis
     ofShader tent;
     ofShader blend[2];  // [two levels]
     bool broken = false;
+    bool builtAhead = false;
+    // Each with the first level's program it was drawn through.
+    std::vector<std::pair<const std::string*, TextureKind>> prepared;
+    ofFbo standIns[4];  // [a power of two across + 2 x down]
 
     const ofShader* built(ofShader& program, const char* fragment, const char* label) {
         if (!program.isLoaded() && !broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
             broken = true;
         return broken ? nullptr : &program;
     }
+    std::pair<const std::string, ofShader>& firstTentFor(int w, int h) {
+        return *firstTents.try_emplace(firstTentSource(w, h)).first;
+    }
+    // The first level's programs for either parity of width and height, the
+    // tent and both blends; a narrow picture's own first level waits until
+    // one is seen.
+    void buildAhead() {
+        if (std::exchange(builtAhead, true)) return;
+        for (int w : {33, 34})
+            for (int h : {33, 34}) {
+                auto& first = firstTentFor(w, h);
+                built(first.second, first.first.c_str(), "coarse copy first level");
+            }
+        built(tent, kTentFragment, "coarse copy tent");
+        for (bool twoLevels : {false, true}) built(blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
+    }
 };
 
-// The programs of the current context. The table is never destroyed: at
-// exit its contexts are gone, and its programs' release would come after
-// the kit's own tables. A context that has died since takes its entry along.
-MipCopy::Programs& MipCopy::programsOfCurrentContext() {
-    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<Programs>>();
+// What the current context's copies share. The table is never destroyed: at
+// exit its contexts are gone, and its objects' release would come after the
+// kit's own tables. A context that has died since takes its entry along.
+MipCopy::Shared& MipCopy::sharedOfCurrentContext() {
+    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<Shared>>();
     for (auto it = table->begin(); it != table->end();)
         it = kit::contextAlive(it->first) ? std::next(it) : table->erase(it);
-    std::unique_ptr<Programs>& programs = (*table)[kit::currentContextId()];
-    if (!programs) programs = std::make_unique<Programs>();
-    return *programs;
+    std::unique_ptr<Shared>& shared = (*table)[kit::currentContextId()];
+    if (!shared) shared = std::make_unique<Shared>();
+    return *shared;
 }
 
 float MipCopy::spreadFor(float radiusPixels) {
@@ -218,9 +274,41 @@ float MipCopy::spreadFor(float radiusPixels) {
     return std::clamp(std::log2(std::max(r, 1.0e-6f)) + kSpreadOffset, 0.0f, static_cast<float>(kLevels));
 }
 
+void MipCopy::prepareFor(GLuint source, int w, int h) {
+    if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
+    Shared& shared = sharedOfCurrentContext();
+    shared.buildAhead();
+    const std::string* firstTent = &shared.firstTentFor(w, h).first;
+    const TextureKind kind = textureKind(source);
+    for (const auto& [program, seen] : shared.prepared)
+        if (program == firstTent && seen == kind) return;
+    shared.prepared.emplace_back(firstTent, kind);
+    // A copy of `source` itself at a small size of the same kind: the first
+    // level's program reads the source wherever its own size puts it, and
+    // the levels are of one kind at every size. Spread 0 draws the first
+    // level and the one-level blend, 1.5 the tent and the two-level blend.
+    MipCopy scratch;
+    for (float spread : {0.0f, 1.5f}) scratch.update(source, smallSizeLike(w), smallSizeLike(h), spread);
+}
+
+const ofTexture& MipCopy::standIn(int w, int h) {
+    // Levels of one texel where the average's size is a power of two, of
+    // three where it is not.
+    const bool acrossPowerOfTwo = powerOfTwo(averageTexels(w, 0));
+    const bool downPowerOfTwo = powerOfTwo(averageTexels(h, 0));
+    ofFbo& standIn = sharedOfCurrentContext().standIns[int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo)];
+    if (!standIn.isAllocated() && haveContext()) {
+        standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
+        standIn.begin();
+        ofClear(0, 0, 0, 255);
+        standIn.end();
+    }
+    return standIn.getTexture();
+}
+
 void MipCopy::clear() {
     context_ = 0;
-    programs_ = nullptr;
+    shared_ = nullptr;
     firstTent_ = nullptr;
     sourceW_ = sourceH_ = 0;
     for (ofFbo& l : levels_) l.clear();
@@ -248,10 +336,9 @@ bool MipCopy::allocate(int w, int h) {
         clear();
         return false;
     };
-    // Past the largest int no texture can be made; the framebuffer reports
-    // any size the renderer refuses.
-    constexpr std::int64_t most = std::numeric_limits<int>::max();
-    if (across.texels > most || down.texels > most) return fail();
+    // Level 0 has about half as many texels as the picture has pixels, so
+    // every count fits an int; the framebuffer reports any size the renderer
+    // refuses.
     for (int k = 0; k <= kLevels; ++k) {
         levels_[k].allocate(static_cast<int>(across.texels >> k), static_cast<int>(down.texels >> k), kFormat);
         if (!levels_[k].isAllocated()) return fail();
@@ -262,8 +349,8 @@ bool MipCopy::allocate(int w, int h) {
     }
     // The first level's program fits the size; the programs are looked up
     // here, not at every update.
-    programs_ = &programsOfCurrentContext();
-    firstTent_ = &*programs_->firstTents.try_emplace(firstTentSource(w, h)).first;
+    shared_ = &sharedOfCurrentContext();
+    firstTent_ = &shared_->firstTentFor(w, h);
     context_ = kit::currentContextId();
     sourceW_ = w;
     sourceH_ = h;
@@ -274,13 +361,6 @@ const ofTexture& MipCopy::average() const {
     return averages_[averageIn_].getTexture();
 }
 
-void MipCopy::bindAverage(int unit) const {
-    GLint active = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glBindTexture(GL_TEXTURE_2D, average().getTextureId());
-    glActiveTexture(static_cast<GLenum>(active));
-}
 
 bool MipCopy::update(GLuint source, int w, int h, float spread) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return false;
@@ -288,7 +368,7 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         if (!allocate(w, h)) return false;
     }
     const ofShader* firstTent =
-        programs_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
+        shared_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
     // The finer of the two levels blended, and how far towards the coarser;
     // a spread on a level reads that level alone.
     const float s = std::isfinite(spread) ? std::clamp(spread, 0.0f, static_cast<float>(kLevels)) : 0.0f;
@@ -299,8 +379,8 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         f = 0.0f;
     }
     const bool twoLevels = f > 0.0f;
-    const ofShader* tent = programs_->built(programs_->tent, kTentFragment, "coarse copy tent");
-    const ofShader* blender = programs_->built(programs_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
+    const ofShader* tent = shared_->built(shared_->tent, kTentFragment, "coarse copy tent");
+    const ofShader* blender = shared_->built(shared_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
     if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
 
     // The programs draw through unit 0 and unit 1: the program about to
@@ -337,10 +417,7 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         const ofFbo& above = levels_[k - 1];
         halve(*tent, above.getTexture().getTextureId(), above.getWidth(), above.getHeight(), levels_[k]);
     }
-    // Texels half as wide as the finer level's (never finer than level 0's):
-    // small enough against the spread that a bilinear read of the average
-    // shows no grid.
-    averageIn_ = std::clamp(fine - 1, 0, 1);
+    averageIn_ = averageFor(w, h, fine);
     blend(*blender, fine, f, averages_[averageIn_]);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
@@ -365,6 +442,14 @@ void MipCopy::halve(const ofShader& tent, GLuint source, float sourceW, float so
     target.end();
 }
 
+// Texels half as wide as the finer level's (never finer than level 0's):
+// small enough against the spread that a bilinear read of the average shows
+// no grid. Where the two averages are not of one kind, the finer one at
+// every spread: a filter's program is made for the kind of average it reads.
+int MipCopy::averageFor(int w, int h, int fine) {
+    return averagesAlike(w, h) ? std::clamp(fine - 1, 0, 1) : 0;
+}
+
 void MipCopy::blend(const ofShader& program, int fine, float f, ofFbo& target) {
     // Every level spans the same padded stretch of the picture's pixels, so
     // one texcoord reaches a point in all of them.
@@ -375,13 +460,23 @@ void MipCopy::blend(const ofShader& program, int fine, float f, ofFbo& target) {
     target.begin();
     program.begin();
     program.setUniformTexture("fine", levels_[fine].getTexture(), 0);
-    if (fine < kLevels) program.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
-    program.setUniform1f("f", f);
+    if (f > 0.0f) {
+        program.setUniformTexture("coarse", levels_[fine + 1].getTexture(), 1);
+        program.setUniform1f("f", f);
+    }
     program.setUniform2f("pictureScale", static_cast<float>(sourceW_ / spanW), static_cast<float>(sourceH_ / spanH));
     program.setUniform2f("pictureOffset", static_cast<float>(across.pad / spanW), static_cast<float>(down.pad / spanH));
     drawTexturedQuad(levels_[fine].getTexture().getTextureId(), 0.0f, 0.0f, target.getWidth(), target.getHeight());
     program.end();
     target.end();
+}
+
+void bindOnUnit(GLuint texture, int unit) {
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glActiveTexture(static_cast<GLenum>(active));
 }
 
 GLuint textureOnUnit(int unit, int& w, int& h) {
@@ -398,6 +493,26 @@ GLuint textureOnUnit(int unit, int& w, int& h) {
     }
     glActiveTexture(static_cast<GLenum>(active));
     return static_cast<GLuint>(bound);
+}
+
+TextureKind textureKind(GLuint texture) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    TextureKind kind;
+    GLint w = 0;
+    GLint h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &kind.format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &kind.minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &kind.magFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &kind.wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &kind.wrapT);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    kind.powerOfTwoW = powerOfTwo(w);
+    kind.powerOfTwoH = powerOfTwo(h);
+    return kind;
 }
 
 }  // namespace kit::gl

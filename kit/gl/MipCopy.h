@@ -20,7 +20,8 @@
 //
 // The four edges are weighed alike. The levels cover the picture mirrored
 // about its edges, centred in them: on each axis a level holds a whole
-// number of texels of the coarsest level (16 pixels), with at least
+// number of texels of the coarsest level (16 pixels; never a power of two of
+// them, so that no level's side is one), with at least
 // kMarginPixels of mirrored picture on either side. So the texel grid of
 // every level lies the same way about the right and bottom edges as about
 // the left and top ones, a picture and its mirror image blur into mirror
@@ -41,7 +42,9 @@
 // light, so a feedback loop that blurs every frame does not brighten.
 //
 // The programs are built once per GL context and shared by every copy in
-// it. Every GL binding it touches is put back. Main thread only.
+// it; prepareFor builds them, and has the renderer make their machine code,
+// before a filter needs them. Every GL binding it touches is put back. Main
+// thread only.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -72,6 +75,24 @@ public:
     // kLevels (a radius of about 13 pixels). Any float is taken.
     static float spreadFor(float radiusPixels);
 
+    // Builds, in the current context, every program a copy of `source` (a
+    // texture of w x h) needs, and draws each once with a texture of its
+    // kind, so that no update of such a picture at any spread waits for the
+    // renderer's compiler. The software renderer makes a program's machine
+    // code at its first draw, again in every context and for every kind of
+    // texture it reads (format, filters, wraps, and whether each side is a
+    // power of two); so this is asked for every picture a filter may read,
+    // before its filter is on. A kind seen before costs a few GL queries.
+    // The first call in a context also builds the first level's programs for
+    // both parities of width and height, the tent and both blends.
+    static void prepareFor(GLuint source, int w, int h);
+
+    // A black texture of the same kind as the average of a w x h picture,
+    // for a filter's unit while its picture has no average: a program then
+    // meets one kind of texture there, average or not, and its machine code
+    // is made once.
+    static const ofTexture& standIn(int w, int h);
+
     // Makes the average of texture `source` (w x h, of the current context)
     // at `spread`: 0 reads level 0, k level k, a fraction blends the two
     // levels about it; held to 0..kLevels. Returns false when there is no
@@ -79,8 +100,6 @@ public:
     bool update(GLuint source, int w, int h, float spread);
     // The average the last update made (unallocated before it).
     const ofTexture& average() const;
-    // Binds the average on texture unit `unit` (the active unit is put back).
-    void bindAverage(int unit) const;
     void clear();
 
     // Texture bytes a copy of a w x h source holds (saturating, never
@@ -89,8 +108,10 @@ public:
     std::uint64_t allocatedBytes() const;
 
 private:
-    struct Programs;  // of one GL context, shared by its copies
-    static Programs& programsOfCurrentContext();
+    struct Shared;  // of one GL context: the programs, shared by its copies
+    static Shared& sharedOfCurrentContext();
+    // Which average a picture of w x h draws, with `fine` the finer level.
+    static int averageFor(int w, int h, int fine);
 
     bool allocate(int w, int h);
 
@@ -106,12 +127,29 @@ private:
     int averageIn_ = 0;  // which of them the last update drew
     // The programs of the context the levels were allocated in, and among
     // them the first level's for their size (keyed by its source).
-    Programs* programs_ = nullptr;
+    Shared* shared_ = nullptr;
     std::pair<const std::string, ofShader>* firstTent_ = nullptr;
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
     int sourceH_ = 0;
 };
+
+// What the software renderer makes a program's machine code for, of a
+// texture the program reads: its format, filters and wraps, and on each
+// axis whether its size is a power of two. A program drawn with a texture
+// of another kind on a unit is compiled again.
+struct TextureKind {
+    GLint format = 0, minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
+    bool powerOfTwoW = false, powerOfTwoH = false;
+    bool operator==(const TextureKind&) const = default;
+};
+// The kind of `texture` of the current context (the binding of the active
+// unit is put back).
+TextureKind textureKind(GLuint texture);
+
+// Binds `texture` on `unit` of the current context (the active unit is put
+// back).
+void bindOnUnit(GLuint texture, int unit);
 
 // The size of the texture bound on `unit` of the current context, and its
 // name (0 when none is bound). The active unit is put back.

@@ -1,5 +1,7 @@
 #include "kit/gl/Program.h"
 
+#include <atomic>
+
 #include "kit/core/app.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
@@ -46,8 +48,11 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
 // attached: deleting the program, from wherever, takes them with it. A
 // separate program has one stage (the other source empty) and is linked to
 // be combined with another in a pipeline.
+std::atomic<std::uint64_t> g_buildsStarted{0};
+
 void startBuild(const std::string& vertexSource, const std::string& fragmentSource, bool separate, GLuint& vertex,
                 GLuint& fragment, GLuint& program) {
+    g_buildsStarted.fetch_add(1, std::memory_order_relaxed);
     program = glCreateProgram();
     vertex = fragment = 0;
     if (!vertexSource.empty()) vertex = startStage(GL_VERTEX_SHADER, vertexSource);
@@ -159,6 +164,8 @@ GLuint ProgramBuild::take() {
     state_ = State::Idle;
     return p;
 }
+
+std::uint64_t programBuildsStarted() { return g_buildsStarted.load(std::memory_order_relaxed); }
 
 GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, const std::string& label,
                     const char* logModule, bool separate) {

@@ -65,6 +65,10 @@ private:
     const char* logModule_ = "";
 };
 
+// How many program builds this process has started, on any thread: for
+// tests that check a build made ahead of time is not made again.
+std::uint64_t programBuildsStarted();
+
 // Lets the driver compile on its own threads where it can; harmless where it
 // cannot. Called once per context before the first build.
 void allowParallelCompile();

@@ -159,7 +159,7 @@ Picture ShaderPasses::run(int pass, const ofTexture& input, const ofTexture* sec
         const float spread = coarseSpreadOf(s.getProgram(), name);
         if (spread < 0.0f) continue;
         copies[i].update(t.getTextureId(), static_cast<int>(t.getWidth()), static_cast<int>(t.getHeight()), spread);
-        copies[i].bindAverage(unit);
+        kit::gl::bindOnUnit(copies[i].average().getTextureId(), unit);
     }
     geo.draw(0, 0);
     s.end();

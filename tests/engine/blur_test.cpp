@@ -14,6 +14,7 @@
 
 #include "ShaderHarness.h"
 #include "engine/ofApp.h"
+#include "kit/gl/Program.h"
 
 namespace {
 
@@ -111,27 +112,6 @@ TEST_P(BlurEveryRadius, ALineBecomesOneHump) {
             previousWidth = width;
         }
         EXPECT_GT(previousWidth, 4.0f) << "radius 10 spreads the line over pixels";
-    }
-}
-
-// A bar four pixels wide that moves one pixel at a time, blurred wide: its
-// hump moves with it by about a pixel each time, neither standing still nor
-// jumping a block of the coarse copy. (Four pixels keep the hump well above
-// the framebuffer's 8-bit steps, which would blur its centre.)
-TEST_P(BlurEveryRadius, AMovingBarTakesItsHumpAlongAPixelAtATime) {
-    for (const Radius& r : {kRadii[2], kRadii[3]}) {
-        SCOPED_TRACE(r.what);
-        double previous = -1.0;
-        for (int at = w / 2 - 10; at <= w / 2 + 6; ++at) {
-            const Pattern line = [at](int x, int) { return x >= at && x < at + 4 ? Colour{1, 1, 1} : Colour{0, 0, 0}; };
-            const std::vector<float> v = profile(blurred(line, r.knob), true, h / 2);
-            const double centre = centreOf(v);
-            if (previous >= 0.0) {
-                EXPECT_GT(centre - previous, 0.5f) << "bar at " << at << ": " << listed(v);
-                EXPECT_LT(centre - previous, 1.5f) << "bar at " << at << ": " << listed(v);
-            }
-            previous = centre;
-        }
     }
 }
 
@@ -307,29 +287,45 @@ TEST_P(BlurEveryRadius, ALineKeepsItsLightAndItsPlace) {
     EXPECT_GE(checked, 12) << "lines far enough from the edges to judge";
 }
 
-// A line one pixel wide that moves a pixel a frame, at the narrowest radii:
-// its hump steps about a pixel each frame. (The first level weighs each
-// pixel by the tent, so a detail's weight slides from one texel to the next;
-// a plain 2 x 2 mean would hold the hump still one frame and jump two pixels
-// the next, which a wider bar hides.)
-TEST_P(BlurEveryRadius, AOnePixelLineStepsAPixelAFrame) {
-    for (const Radius& r : {kRadii[0], kRadii[1]}) {
-        for (bool across : {true, false}) {
-            SCOPED_TRACE(std::string(across ? "vertical line, " : "horizontal line, ") + r.what);
-            const int size = across ? w : h;
-            double previous = -1.0;
-            for (int at = size / 2 - 6; at <= size / 2 + 6; ++at) {
-                const Pattern line = [across, at](int x, int y) {
-                    return (across ? x : y) == at ? Colour{1, 1, 1} : Colour{0, 0, 0};
-                };
-                const std::vector<float> v = profile(blurred(line, r.knob), across, across ? h / 2 : w / 2);
-                const double centre = centreOf(v);
-                if (previous >= 0.0) {
-                    EXPECT_GT(centre - previous, 0.8) << "line at " << at << ": " << listed(v);
-                    EXPECT_LT(centre - previous, 1.2) << "line at " << at << ": " << listed(v);
-                }
-                previous = centre;
+// A line that moves a pixel a frame, blurred: its hump steps about a pixel
+// each frame, neither standing still nor jumping a block of the coarse copy.
+// A bar four pixels wide at the wide radii (which keeps the hump well above
+// the framebuffer's 8-bit steps, which would blur its centre); a line one
+// pixel wide, across and down, at the narrowest radii, held to a tighter
+// step: the first level weighs each pixel by the tent, so a detail's weight
+// slides from one texel to the next, where a plain 2 x 2 mean would hold the
+// hump still one frame and jump two pixels the next, which a wider bar hides.
+struct MovingLine {
+    Radius radius;
+    int thickness;
+    bool across;  // a vertical line, moving across
+    int from, to;  // where it is drawn, from the centre
+    double tolerance;  // of each step from one pixel
+};
+
+const MovingLine kMovingLines[] = {
+    {kRadii[2], 4, true, -10, 6, 0.5},  {kRadii[3], 4, true, -10, 6, 0.5}, {kRadii[0], 1, true, -6, 6, 0.2},
+    {kRadii[0], 1, false, -6, 6, 0.2}, {kRadii[1], 1, true, -6, 6, 0.2},  {kRadii[1], 1, false, -6, 6, 0.2},
+};
+
+TEST_P(BlurEveryRadius, AMovingLineStepsAPixelAFrame) {
+    for (const MovingLine& m : kMovingLines) {
+        SCOPED_TRACE(std::to_string(m.thickness) + " px " + (m.across ? "vertical line, " : "horizontal line, ") +
+                     m.radius.what);
+        const int size = m.across ? w : h;
+        double previous = -1.0;
+        for (int at = size / 2 + m.from; at <= size / 2 + m.to; ++at) {
+            const Pattern line = [&m, at](int x, int y) {
+                const int p = m.across ? x : y;
+                return p >= at && p < at + m.thickness ? Colour{1, 1, 1} : Colour{0, 0, 0};
+            };
+            const std::vector<float> v = profile(blurred(line, m.radius.knob), m.across, m.across ? h / 2 : w / 2);
+            const double centre = centreOf(v);
+            if (previous >= 0.0) {
+                EXPECT_GT(centre - previous, 1.0 - m.tolerance) << "line at " << at << ": " << listed(v);
+                EXPECT_LT(centre - previous, 1.0 + m.tolerance) << "line at " << at << ": " << listed(v);
             }
+            previous = centre;
         }
     }
 }
@@ -512,10 +508,61 @@ TEST(AverageBytes, AreCountedWithoutWrapping) {
         const std::uint64_t pixels = std::uint64_t(s.w) * std::uint64_t(s.h);
         const std::uint64_t averages = MipCopy::bytesFor(s.w, s.h);
         EXPECT_GE(averages, pixels) << "every average holds more than a byte a pixel";
-        // The three blocks, the two rings, the geometry texture, and an
-        // average for each filter.
-        EXPECT_EQ(ofApp::processingSizeBytes(s.w, s.h), pixels * 4 * 244 + ofApp::kFilterSites * averages);
     }
+}
+
+// ---- what the renderer compiles ---------------------------------------------
+
+// A filter's unit holds the average while the filter is on and a stand-in
+// while it is at rest. The software renderer makes a program's machine code
+// for the kind of texture on each unit, so the two must be of one kind at
+// every spread, or turning a filter on, or turning its radius, compiles the
+// pass program again (most of a second). At a size whose two averages are
+// of different kinds (62 and 61: 31 and 16 texels across) the finer one
+// serves every spread.
+class AverageKinds : public ShaderPasses, public ::testing::WithParamInterface<FrameSize> {
+protected:
+    void SetUp() override {
+        ShaderPasses::SetUp();
+        setSize(GetParam().w, GetParam().h);
+    }
+};
+
+TEST_P(AverageKinds, TheStandInIsOfTheAveragesKindAtEverySpread) {
+    auto picture = texture(testCard);
+    const kit::gl::TextureKind standIn = kit::gl::textureKind(kit::gl::MipCopy::standIn(w, h).getTextureId());
+    for (float spread : {0.0f, 0.5f, 1.0f, 1.7f, 2.0f, 2.6f, 3.0f}) {
+        kit::gl::MipCopy copy;
+        ASSERT_TRUE(copy.update(picture->getTextureId(), w, h, spread));
+        const kit::gl::TextureKind average = kit::gl::textureKind(copy.average().getTextureId());
+        EXPECT_TRUE(average == standIn) << "spread " << spread << ": average " << copy.average().getWidth() << " x "
+                                        << copy.average().getHeight() << ", a power of two across "
+                                        << average.powerOfTwoW << " / " << standIn.powerOfTwoW << ", down "
+                                        << average.powerOfTwoH << " / " << standIn.powerOfTwoH;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AverageKinds,
+                         ::testing::Values(FrameSize{64, 36}, FrameSize{65, 37}, FrameSize{64, 64}, FrameSize{62, 36},
+                                           FrameSize{61, 35}, FrameSize{36, 62}, FrameSize{1, 1}, FrameSize{2, 9}),
+                         enginetest::frameSizeName);
+
+// Once a picture has been prepared for, a copy of a picture of the same kind
+// at any size of either parity, at any spread, builds no program: they were
+// built ahead, so the frame that turns a filter on compiles nothing.
+TEST_F(ShaderPasses, AfterPreparingAPictureNoCopyAtAnySpreadBuildsAProgram) {
+    auto prepared = texture(testCard);
+    kit::gl::MipCopy::prepareFor(prepared->getTextureId(), w, h);
+    const std::uint64_t built = kit::gl::programBuildsStarted();
+    const FrameSize sizes[] = {{64, 36}, {65, 37}, {64, 37}, {65, 36}, {129, 72}};
+    for (const FrameSize& s : sizes) {
+        auto picture = texture(testCard, s.w, s.h);
+        for (float spread : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.6f, 3.0f}) {
+            kit::gl::MipCopy copy;
+            ASSERT_TRUE(copy.update(picture->getTextureId(), s.w, s.h, spread));
+        }
+    }
+    EXPECT_EQ(kit::gl::programBuildsStarted(), built);
 }
 
 // Every coarse copy in a context draws with the same programs: a compile

@@ -99,6 +99,57 @@ TEST_P(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider
     EXPECT_LT(narrow.steepest, sharp.steepest) << "and blurred";
 }
 
+// Blur on in all seven filters.
+void blurEverywhere(GuiApp& gui) {
+    for (ParameterGroup* adjust : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
+        adjust->values[10] = 0.5f;  // blur amount
+        adjust->values[11] = 1.0f;  // radius 10
+    }
+    for (ParameterGroup* filters : {&gui.fb1Filters, &gui.fb2Filters, &gui.block1Filters, &gui.block2Filters}) {
+        filters->values[0] = 0.5f;
+        filters->values[1] = 1.0f;
+    }
+}
+
+// Each filter's unit holds, as its pass draws, a texture of one kind for
+// the renderer whether the filter is at rest (a stand-in) or on (its
+// average): the machine code the first frames made for each pass program
+// serves the frames that turn blur on, with no compile. The variants keep
+// their units alike too, as they draw with the same bindings. Channel 1 reads
+// input 1 (32 x 24), channel 2 input 2 (16 x 16), the others pictures of
+// the processing size; 126 is a width whose two averages differ in kind,
+// 128 x 128 one whose averages are powers of two.
+class FilterUnits : public FilterCopies {};
+
+TEST_P(FilterUnits, HoldOneKindOfTextureWithTheFilterOnOrAtRest) {
+    gui->ch2Source = 1;
+    // The full programs read every filter, mixed in or not.
+    for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
+    for (int i = 0; i < 4; ++i) frame();
+    kit::gl::TextureKind atRest[ofApp::kFilterSites];
+    for (int i = 0; i < ofApp::kFilterSites; ++i) {
+        ASSERT_NE(app->filterCopyBound[i], nullptr) << "site " << i;
+        atRest[i] = kit::gl::textureKind(app->filterCopyBound[i]->getTextureId());
+    }
+    blurEverywhere(*gui);
+    for (int i = 0; i < 4; ++i) frame();
+    for (int i = 0; i < ofApp::kFilterSites; ++i) {
+        SCOPED_TRACE("site " + std::to_string(i));
+        const ofTexture* bound = app->filterCopyBound[i];
+        ASSERT_NE(bound, nullptr);
+        bool anAverage = false;
+        for (const kit::gl::MipCopy& copy : app->filterCopies) anAverage = anAverage || bound == &copy.average();
+        EXPECT_TRUE(anAverage) << "the filter reads an average";
+        EXPECT_TRUE(kit::gl::textureKind(bound->getTextureId()) == atRest[i])
+            << bound->getWidth() << " x " << bound->getHeight();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FilterUnits,
+                         ::testing::Values(FrameSize{128, 72}, FrameSize{129, 73}, FrameSize{126, 72},
+                                           FrameSize{128, 128}),
+                         enginetest::frameSizeName);
+
 INSTANTIATE_TEST_SUITE_P(Sizes, FilterCopies, ::testing::Values(FrameSize{128, 72}, FrameSize{129, 73}),
                          enginetest::frameSizeName);
 

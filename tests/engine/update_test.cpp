@@ -528,15 +528,23 @@ TEST_F(ProcessingSize, AStartUpSizeThatDoesNotFitIsRefusedAndTheEngineStartsWith
     kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 300 * MB});
     kit::ConsoleCapture console;
     app->setup();
-    EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"processing resolution 320 x 240 refused: its framebuffers need " +
-                                        kit::gl::megabytes(ofApp::processingSizeBytes(320, 240)) +
-                                        " MB and the renderer has 300 MB of system memory available, "
-                                        "of which a quarter, and at least 256 MB, is kept free; no size "
-                                        "is in force"}));
+    const std::vector<std::string> refusal{"processing resolution 320 x 240 refused: its framebuffers need " +
+                                           kit::gl::megabytes(ofApp::processingSizeBytes(320, 240)) +
+                                           " MB and the renderer has 300 MB of system memory available, "
+                                           "of which a quarter, and at least 256 MB, is kept free; no size "
+                                           "is in force"};
+    EXPECT_EQ(console.lines(), refusal);
     EXPECT_TRUE(app->shader1.isLoaded()) << "start-up goes on";
     expectPictures(0, 0);
     expectInForce(0, 0, false);
+    // The first update asks for the start-up size again, as the control side
+    // does at launch: refused once, with one line.
+    request(320, 240);
+    EXPECT_EQ(console.lines(), refusal);
+    expectInForce(0, 0, true);
+    // Asked again later, it is checked again and the performer is told.
+    request(320, 240);
+    EXPECT_EQ(console.lines().size(), 2u) << console.text();
     gui->drawSelection = 3;
     EXPECT_EQ(frameOnBlue().b, 255) << "nothing draws";
 
