@@ -57,10 +57,10 @@ std::string launchDefaultName(const std::array<std::string, 8>& names) {
 // file itself, which a rename then removes.
 std::string backupLossProblem(const std::string& oldPath, const std::string& targetPath,
                               const std::string& backupPath) {
-    if (kit::compareWritePlaces(targetPath, backupPath) == kit::FileMatch::Same)
+    if (kit::leadToOneName(targetPath, backupPath))
         return "the save to " + targetPath + " would write over the backup " + backupPath +
                " (the two names lead to one file)";
-    if (kit::compareWritePlaces(backupPath, oldPath) == kit::FileMatch::Same)
+    if (kit::leadToOneName(backupPath, oldPath))
         return "the backup " + backupPath + " leads to " + oldPath + " itself, so it would keep nothing";
     return std::string();
 }
@@ -122,13 +122,14 @@ bool GuiApp::saveInitSettings(std::string settingName, bool loadOnDefault) {
 
     defaultInitName = settingName;
     // Clears the mark of every listed file before this one, so the file
-    // saved now is the first marked one at the next launch. Another name of
-    // the file just saved (a link either way) keeps it: clearing it there
-    // would clear the mark just written.
+    // saved now is the first marked one at the next launch. A listed name
+    // that leads to the name just written (a link either way) keeps it:
+    // clearing it there would clear the mark just written. Decided by names,
+    // so another program replacing that file meanwhile changes nothing.
     for (const std::string& name : initSettingNames) {
         if (name == settingName) break;
         const std::string path = initPath(name);
-        if (kit::compareFiles(path, initPath(settingName)) == kit::FileMatch::Same) continue;
+        if (kit::leadToOneName(path, initPath(settingName))) continue;
         nlohmann::json document = loadJsonFile(path);
         if (document.is_null()) continue;
         if (!document.is_object()) {
@@ -205,11 +206,10 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
     }
     const bool saved = gui.saveInitSettings(targetName, loadOnDefault);
     if (saved && renameConfirmed && targetName != oldName) {
-        // A placeholder's missing file is handed to the kit, which reports
-        // it. The new name may lead to the chosen file itself: it then holds
-        // what was just saved and stays.
-        if (!ofFile::doesFileExist(oldPath) || kit::mayRemoveOldName(oldPath, targetPath))
-            ofFile::removeFile(oldPath);
+        // The new name may lead through the chosen file's name: it then
+        // holds what was just saved and stays. A placeholder's missing file
+        // is handed to the kit, which reports it.
+        if (kit::mayRemoveOldName(oldPath, targetPath)) ofFile::removeFile(oldPath);
     }
     gui.indexInitFiles();
     // Whatever the save did to the marks (an unticked save of the default
@@ -218,8 +218,7 @@ storage::DialogSave storage::saveInitSettingsFromDialog(GuiApp& gui, const std::
     gui.defaultInitName = launchDefaultName(gui.initSettingNames);
     // When that is the file just saved, listed under another name of it (a
     // link either way), it is named as it was saved.
-    if (saved && !gui.defaultInitName.empty() &&
-        kit::compareFiles(initPath(gui.defaultInitName), targetPath) == kit::FileMatch::Same)
+    if (saved && !gui.defaultInitName.empty() && kit::leadToOneName(initPath(gui.defaultInitName), targetPath))
         gui.defaultInitName = targetName;
     return saved ? DialogSave::Saved : DialogSave::NotSaved;
 }

@@ -105,7 +105,7 @@ bool GuiApp::saveOverCurrentPreset(int directoryIndex, int slotIndex, std::strin
     // The new file first: the old one goes only once its replacement is on disk.
     if (!savePreset(directoryIndex, slotIndex, presetName)) return false;
     // "deleted " only for a name that is gone. Under its own name, or under a
-    // name that leads to the old file, the preset was replaced in place and
+    // name that leads through the old one, the preset was replaced in place and
     // the old name stays: it is the saved preset.
     if (removable && kit::mayRemoveOldName(oldPath, newPath) && ofFile::doesFileExist(oldPath) &&
         ofFile::removeFile(oldPath))

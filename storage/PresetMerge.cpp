@@ -250,7 +250,7 @@ void GuiApp::mergePresets(int firstDirectory, int firstSlot, int secondDirectory
     if (ofSaveJson(savePath, result.document)) {
         kit::consoleLine("saved " + presetName);
         // "deleted " only for a name that is gone: a slot saved under its own
-        // name, or under a name that leads to the old file, was replaced in
+        // name, or under a name that leads through the old one, was replaced in
         // place, and an empty slot had no file.
         if (replacesOldFile && kit::mayRemoveOldName(removalPath, savePath) && ofFile::doesFileExist(removalPath) &&
             ofFile::removeFile(removalPath))

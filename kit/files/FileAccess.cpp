@@ -1,5 +1,6 @@
 #include "kit/files/FileAccess.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@ namespace kit {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::function<void()>& betweenLookupsHook() {
     static std::function<void()> hook;
     return hook;
@@ -24,18 +27,38 @@ void betweenLookups() {
     if (betweenLookupsHook()) betweenLookupsHook()();
 }
 
-bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// `path` as a text that any other spelling of the same name shares: its
+// folders resolved (links and ".." among them), its last name kept as it is,
+// so a link there stays that link. Empty when a folder cannot be looked up.
+std::string nameWithFolderResolved(const fs::path& path) {
+    std::error_code ec;
+    const fs::path last = path.filename();
+    if (last.empty() || last == "." || last == "..") {
+        // No name of its own: the path is a folder, resolved whole.
+        const fs::path whole = fs::weakly_canonical(path, ec);
+        return ec ? std::string() : whole.string();
+    }
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), ec);
+    return ec ? std::string() : (folder / last).string();
+}
 
-// Where a write to `path` lands, as a text that any other name of that place
-// shares: its links followed to the last name, then every folder on the way
-// resolved. Empty when that cannot be found out.
-std::string writePlace(const std::string& path) {
+// The names a write to `path` (relative to the data folder) passes through,
+// each as nameWithFolderResolved gives it: the path itself, then every link
+// on the way read as a name, to the name written. Empty when a lookup fails.
+std::vector<std::string> wayOf(const std::string& path) {
     std::vector<std::string> chain;
     std::string error;
     if (!linkChain(ofToDataPath(path), chain, error)) return {};
-    std::error_code ec;
-    const std::filesystem::path place = std::filesystem::weakly_canonical(chain.back(), ec);
-    return ec ? std::string() : place.string();
+    std::vector<std::string> way;
+    for (const std::string& hop : chain) {
+        way.push_back(nameWithFolderResolved(hop));
+        if (way.back().empty()) return {};
+    }
+    return way;
+}
+
+bool onTheWay(const std::string& name, const std::vector<std::string>& way) {
+    return std::find(way.begin(), way.end(), name) != way.end();
 }
 
 }  // namespace
@@ -53,40 +76,27 @@ bool refusesToReplaceProtected(const std::string& oldPath) {
     return true;
 }
 
-FileMatch compareFiles(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    if (::stat(ofToDataPath(a).c_str(), &first) != 0) return FileMatch::Unknown;
+bool leadToOneName(const std::string& a, const std::string& b) {
+    const std::vector<std::string> first = wayOf(a);
+    if (first.empty()) return false;
     betweenLookups();
-    if (::stat(ofToDataPath(b).c_str(), &second) != 0) return FileMatch::Unknown;
-    return sameEntry(first, second) ? FileMatch::Same : FileMatch::Different;
-}
-
-FileMatch compareWritePlaces(const std::string& a, const std::string& b) {
-    const std::string first = writePlace(a);
-    if (first.empty()) return FileMatch::Unknown;
-    betweenLookups();
-    const std::string second = writePlace(b);
-    if (second.empty()) return FileMatch::Unknown;
-    return first == second ? FileMatch::Same : FileMatch::Different;
+    const std::vector<std::string> second = wayOf(b);
+    return std::any_of(second.begin(), second.end(), [&](const std::string& name) { return onTheWay(name, first); });
 }
 
 bool mayRemoveOldName(const std::string& oldPath, const std::string& savedPath) {
-    // No lookup at all: two lookups of one name can see two files when
-    // another program replaces it in between (sync tools and editors do).
+    // Under its own name the old name is the saved one: kept, nothing looked up.
     if (oldPath == savedPath) return false;
-    // The old name's own entry: a link is itself, not what it leads to.
-    struct stat oldEntry {};
-    if (::lstat(ofToDataPath(oldPath).c_str(), &oldEntry) != 0) return false;
+    const std::string oldName = nameWithFolderResolved(ofToDataPath(oldPath));
+    if (oldName.empty()) return false;
     betweenLookups();
-    std::vector<std::string> way;
-    std::string error;
-    if (!linkChain(ofToDataPath(savedPath), way, error)) return false;
-    for (const std::string& name : way) {
-        struct stat hop {};
-        // The saved file itself missing is a failed lookup too.
-        if (::lstat(name.c_str(), &hop) != 0 || sameEntry(hop, oldEntry)) return false;
-    }
-    return true;
+    const std::vector<std::string> way = wayOf(savedPath);
+    // The saved file itself missing is a failed lookup too.
+    struct stat saved {};
+    if (way.empty() || ::lstat(way.back().c_str(), &saved) != 0) return false;
+    // Names only: whatever another program puts at the old name meanwhile,
+    // an old name on the way stays, and one off it is no part of the way.
+    return !onTheWay(oldName, way);
 }
 
 void setBetweenLookupsHookForTesting(std::function<void()> hook) { betweenLookupsHook() = std::move(hook); }

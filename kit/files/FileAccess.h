@@ -1,5 +1,5 @@
 #pragma once
-// Whether the user may change a file, and whether two names are one file:
+// Whether the user may change a file, and whether two names lead to one:
 // asked before a caller removes one.
 #include <functional>
 #include <string>
@@ -19,28 +19,25 @@ bool isWriteProtectedFile(const std::string& path, bool relativeToData = true);
 // then refused before anything is written, as a save in place would be.
 bool refusesToReplaceProtected(const std::string& oldPath);
 
-// What comparing two names as files came to. Unknown when a lookup failed:
-// a caller then does whatever keeps every file.
-enum class FileMatch { Same, Different, Unknown };
-
-// Do `a` and `b` (relative to the data folder) name one file once their links
-// are followed: the same device and inode?
-FileMatch compareFiles(const std::string& a, const std::string& b);
-
-// Would a write to `a` and a write to `b` (relative to the data folder) land
-// on one name, their links followed as the writer follows them? The name
-// written need not exist yet. Hard links are different places: the writer
-// replaces a name, so a hard link elsewhere keeps what it held.
-FileMatch compareWritePlaces(const std::string& a, const std::string& b);
+// Do writes to `a` and to `b` (relative to the data folder) land on one
+// name? Each name's way (the name, then every link on it read as a name, to
+// the name written; every folder resolved) is read, and the two ways meet
+// when they share a name. Decided by names alone: another program replacing
+// a file at a name never changes the answer. False when a lookup fails. A
+// hard link is another name: the writer replaces a name, so a hard link
+// elsewhere keeps what it held.
+bool leadToOneName(const std::string& a, const std::string& b);
 
 // After a save under a new name that wrote `savedPath`, may the save remove
 // `oldPath` (both relative to the data folder)? The one rule of every rename
-// save: never under the same name; never when a lookup fails; never when the
-// old name is on the way to the saved file (the file itself, or a link the
-// saved name passes through). An old name that is a link to the saved file
-// may go: removing a name never follows its links, so only the link goes. A
-// hard link of the old file is a stale copy once the new name was written by
-// a rename, and goes too.
+// save, decided by names: never under the same name; never when a lookup
+// fails (the saved file missing is one); never when the old name, its folder
+// resolved, is on the saved name's way. Whatever another program puts at the
+// old name meanwhile, it stays when the saved name leads through it, and
+// removing it otherwise never cuts that way. So an old name that is only a
+// link to the saved file goes (removing a name never follows its links, so
+// only the link goes), and so does a hard link the save left holding the old
+// content.
 bool mayRemoveOldName(const std::string& oldPath, const std::string& savedPath);
 
 // Tests only: called between the lookups of the two names of a comparison

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "kit/core/datapath.h"
 #include "kit/core/log.h"
+#include "kit/files/FileAccess.h"
 #include "kit/files/ofFileUtils.h"
 #include "kit/files/ofJson.h"
 #include "storage/PresetDocument.h"
@@ -325,5 +327,67 @@ TEST(Files, CopyOverwriteRemoveExist) {
     EXPECT_FALSE(ofFile::removeFile("initFiles"));  // never a folder
     EXPECT_TRUE(ofDirectory::doesDirectoryExist("initFiles"));
 }
+
+// Two names compared by the names they lead through, each spelled with its
+// folder resolved. "p/real" holds old.json, new.json and other.json;
+// "p/alias" is a link to that folder. Each case then puts links in place.
+struct NameCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link (relative to the root) -> target
+    const char* oldPath;
+    const char* savedPath;
+    bool oneName;    // leadToOneName(savedPath, oldPath)
+    bool mayRemove;  // mayRemoveOldName(oldPath, savedPath)
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class NamesOnTheWay : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NamesOnTheWay, DecideWhetherTheOldNameMayGo) {
+    const NameCase& c = GetParam();
+    testsupport::TempDataRoot root;
+    for (const char* n : {"old", "new", "other"}) root.write(std::string("p/real/") + n + ".json", n);
+    fs::create_directory_symlink("real", root.path() / "p/alias");
+    for (const auto& [link, target] : c.links) {
+        fs::remove(root.path() / link);
+        fs::create_symlink(target, root.path() / link);
+    }
+
+    EXPECT_EQ(kit::leadToOneName(c.savedPath, c.oldPath), c.oneName);
+    EXPECT_EQ(kit::leadToOneName(c.oldPath, c.savedPath), c.oneName);
+    ASSERT_EQ(kit::mayRemoveOldName(c.oldPath, c.savedPath), c.mayRemove);
+    if (c.mayRemove) {
+        // Removing the old name takes only that name: the saved one still reads.
+        fs::remove(root.path() / c.oldPath);
+        EXPECT_TRUE(fs::exists(root.path() / c.savedPath));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, NamesOnTheWay,
+    ::testing::Values(
+        NameCase{"two_files", {}, "p/real/old.json", "p/real/new.json", false, true},
+        NameCase{"one_name", {}, "p/real/old.json", "p/real/old.json", true, false},
+        NameCase{"saved_name_links_to_the_old_one", {{"p/real/new.json", "old.json"}}, "p/real/old.json",
+                 "p/real/new.json", true, false},
+        NameCase{"saved_link_spelled_with_dot_dot", {{"p/real/new.json", "../real/./old.json"}}, "p/real/old.json",
+                 "p/real/new.json", true, false},
+        NameCase{"old_name_spelled_with_dot_dot", {{"p/real/new.json", "old.json"}}, "p/real/../real/old.json",
+                 "p/real/new.json", true, false},
+        NameCase{"old_name_through_a_linked_folder", {{"p/real/new.json", "old.json"}}, "p/alias/old.json",
+                 "p/real/new.json", true, false},
+        NameCase{"saved_link_through_a_linked_folder", {{"p/real/new.json", "../alias/old.json"}}, "p/real/old.json",
+                 "p/real/new.json", true, false},
+        NameCase{"old_name_links_to_the_saved_one", {{"p/real/old.json", "new.json"}}, "p/real/old.json",
+                 "p/real/new.json", true, true},
+        NameCase{"both_link_to_a_third_name", {{"p/real/old.json", "other.json"}, {"p/real/new.json", "other.json"}},
+                 "p/real/old.json", "p/real/new.json", true, true},
+        // A failed lookup: nothing is removed, and no two names are one.
+        NameCase{"saved_name_leads_nowhere", {{"p/real/new.json", "gone.json"}}, "p/real/old.json",
+                 "p/real/new.json", false, false},
+        NameCase{"saved_name_in_a_loop_of_links", {{"p/real/new.json", "loop.json"}, {"p/real/loop.json", "new.json"}},
+                 "p/real/old.json", "p/real/new.json", false, false}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

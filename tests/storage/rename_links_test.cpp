@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -219,17 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + linkName(std::get<1>(info.param));
     });
 
-// Another program (a sync tool, an editor) touches the files while the save
-// compares the two names, between its lookups.
-enum class Race {
-    OwnNameReplaced,   // a save under its own name: the file is replaced by a rename
-    SavedFileMissing,  // a save under a new name: the saved file is briefly gone, so the lookup fails
-};
-
-const char* raceName(Race r) { return r == Race::OwnNameReplaced ? "own_name_replaced" : "saved_file_missing"; }
-
-void PrintTo(Race r, std::ostream* os) { *os << raceName(r); }
-
 // Replaces `file` as such programs do: a new copy under a temporary name is
 // renamed over it, so the name stays and leads to another file.
 void replaceByRename(const fs::path& file) {
@@ -237,6 +227,61 @@ void replaceByRename(const fs::path& file) {
     std::error_code ec;
     if (fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, ec)) fs::rename(temporary, file, ec);
 }
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Removes `file` and writes what it held under the same name again.
+void deleteAndRecreate(const fs::path& file) {
+    const std::string contents = contentsOf(file);
+    std::error_code ec;
+    if (!fs::remove(file, ec)) return;
+    std::ofstream(file, std::ios::binary) << contents;
+}
+
+// Puts a symbolic link to a new copy in the place of `file` (each time
+// another copy, as the name may already be such a link).
+void replaceByLinkToACopy(const fs::path& file) {
+    static int copies = 0;
+    const fs::path copy = file.parent_path().parent_path() / (".copy_" + std::to_string(++copies));
+    const fs::path link = file.parent_path() / ".replacement_link";
+    std::error_code ec;
+    if (!fs::copy_file(file, copy, ec)) return;
+    fs::remove(link, ec);
+    fs::create_symlink(copy, link, ec);
+    if (!ec) fs::rename(link, file, ec);
+}
+
+// Another program (a sync tool, an editor) touches the files while the save
+// compares the two names, between its lookups.
+struct Race {
+    const char* name;
+    bool underOwnName;      // the save keeps the old name; otherwise it renames
+    bool newNameLinksToOld;  // the new name is a link to the old file before the save
+    void (*otherProgram)(const fs::path& oldFile, const fs::path& newFile);
+};
+
+void PrintTo(const Race& r, std::ostream* os) { *os << r.name; }
+
+const Race kRaces[] = {
+    {"own_name_replaced", true, false, [](const fs::path& oldFile, const fs::path&) { replaceByRename(oldFile); }},
+    // The saved file is briefly gone, so the lookup fails.
+    {"saved_file_missing", false, false,
+     [](const fs::path&, const fs::path& newFile) {
+         std::error_code ec;
+         if (fs::exists(newFile, ec)) fs::rename(newFile, newFile.parent_path() / "moved_away", ec);
+     }},
+    // The save writes through the new name into the old file, which another
+    // program keeps replacing: the old name is still on the new name's way.
+    {"old_file_under_the_new_name_replaced_by_rename", false, true,
+     [](const fs::path& oldFile, const fs::path&) { replaceByRename(oldFile); }},
+    {"old_file_under_the_new_name_deleted_and_recreated", false, true,
+     [](const fs::path& oldFile, const fs::path&) { deleteAndRecreate(oldFile); }},
+    {"old_file_under_the_new_name_replaced_by_a_link", false, true,
+     [](const fs::path& oldFile, const fs::path&) { replaceByLinkToACopy(oldFile); }},
+};
 
 struct ScopedLookupHook {
     explicit ScopedLookupHook(std::function<void()> hook) { kit::setBetweenLookupsHookForTesting(std::move(hook)); }
@@ -246,39 +291,37 @@ struct ScopedLookupHook {
 class RenameSaveRacingAnotherProgram : public ::testing::TestWithParam<std::tuple<Writer, Race>> {};
 
 // Whatever the other program does between the lookups, the save keeps the
-// file it names as the old one: under its own name nothing is removed, and
-// when a lookup fails the old file is kept.
+// file it names as the old one: under its own name nothing is removed, when
+// a lookup fails the old file is kept, and an old name the new one leads
+// through stays, so the new name still reads what was saved.
 TEST_P(RenameSaveRacingAnotherProgram, NeverRemovesTheOldFile) {
-    const Writer& writer = std::get<0>(GetParam());
-    const Race race = std::get<1>(GetParam());
+    const auto& [writer, race] = GetParam();
     World w;
     writer.prepare(w);
     const fs::path oldFile = w.root.path() / writer.oldFile;
     const fs::path newFile = w.root.path() / writer.newFile;
-    const fs::path away = newFile.parent_path() / "moved_away";
+    if (race.newNameLinksToOld) join(Link::NewNameToOld, oldFile, newFile);
 
     kit::ConsoleCapture console;
     bool saved = false;
     {
-        ScopedLookupHook hook([&] {
-            std::error_code ec;
-            if (race == Race::OwnNameReplaced)
-                replaceByRename(oldFile);
-            else if (fs::exists(newFile, ec))
-                fs::rename(newFile, away, ec);
-        });
-        saved = race == Race::OwnNameReplaced ? writer.saveUnderOwnName(w, console) : writer.save(w, console);
+        ScopedLookupHook hook([&] { race.otherProgram(oldFile, newFile); });
+        saved = race.underOwnName ? writer.saveUnderOwnName(w, console) : writer.save(w, console);
     }
     EXPECT_TRUE(saved) << console.text();
-    EXPECT_TRUE(fs::exists(oldFile)) << "the old file was removed\n" << console.text();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(oldFile))) << "the old file was removed\n" << console.text();
     EXPECT_FALSE(console.contains("deleted ")) << console.text();
+    if (race.newNameLinksToOld) {
+        ASSERT_TRUE(fs::exists(newFile)) << "the new name leads nowhere\n" << console.text();
+        EXPECT_TRUE(writer.holdsSaved(documentAt(newFile))) << w.root.read(writer.newFile);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WritersAndRaces, RenameSaveRacingAnotherProgram,
-    ::testing::Combine(::testing::ValuesIn(kWriters), ::testing::Values(Race::OwnNameReplaced, Race::SavedFileMissing)),
+    ::testing::Combine(::testing::ValuesIn(kWriters), ::testing::ValuesIn(kRaces)),
     [](const ::testing::TestParamInfo<std::tuple<Writer, Race>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + raceName(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
 bool markedDocument(const nlohmann::json& d) {
@@ -314,5 +357,70 @@ TEST_P(RenameAsDefaultThroughLinks, TheSavedFileStaysTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(Links, RenameAsDefaultThroughLinks, ::testing::ValuesIn(kLinks),
                          [](const ::testing::TestParamInfo<Link>& info) { return std::string(linkName(info.param)); });
+
+// "zzz" is saved as the default while "aaa", listed before it, leads to the
+// same file by a link (either way), and another program replaces that file
+// between the lookups that decide which marks to clear.
+struct MarkLink {
+    const char* name;
+    const char* link;     // in initFiles, a link to `content`
+    const char* content;  // the file both names lead to, which the other program replaces
+};
+
+void PrintTo(const MarkLink& m, std::ostream* os) { *os << m.name; }
+
+const MarkLink kMarkLinks[] = {
+    {"listed_name_links_to_the_saved_one", "aaa.json", "zzz.json"},
+    {"saved_name_links_to_the_listed_one", "zzz.json", "aaa.json"},
+};
+
+struct Replacement {
+    const char* name;
+    void (*apply)(const fs::path&);
+};
+
+void PrintTo(const Replacement& r, std::ostream* os) { *os << r.name; }
+
+const Replacement kReplacements[] = {
+    {"replaced_by_rename", replaceByRename},
+    {"deleted_and_recreated", deleteAndRecreate},
+    {"replaced_by_a_link", replaceByLinkToACopy},
+};
+
+class SaveAsDefaultRacingAnotherProgram : public ::testing::TestWithParam<std::tuple<MarkLink, Replacement>> {};
+
+// The mark just written stays, and the next launch applies the saved file.
+TEST_P(SaveAsDefaultRacingAnotherProgram, KeepsTheMarkJustWritten) {
+    const auto& [link, replacement] = GetParam();
+    World w;
+    const fs::path folder = w.root.path() / "initFiles";
+    w.root.write(std::string("initFiles/") + link.content, "{\"input2 device id\":9,\"load on default\":false}");
+    fs::create_symlink(link.content, folder / link.link);
+
+    kit::ConsoleCapture console;
+    w.gui.indexInitFiles();
+    ASSERT_EQ(w.gui.initSettingNames[0], "aaa");
+    ASSERT_EQ(w.gui.initSettingNames[1], "zzz");
+    w.gui.input2DeviceId = 4;
+    {
+        ScopedLookupHook hook([&] { replacement.apply(folder / link.content); });
+        ASSERT_TRUE(w.gui.saveInitSettings("zzz", true)) << console.text();
+    }
+    const nlohmann::json saved = documentAt(folder / "zzz.json");
+    EXPECT_TRUE(markedDocument(saved)) << saved.dump() << "\n" << console.text();
+    EXPECT_EQ(saved.value("input2 device id", 0), 4);
+
+    GuiApp next;
+    next.indexInitFiles();
+    next.loadDefaultInitSettings();
+    EXPECT_EQ(next.input2DeviceId, 4) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinksAndReplacements, SaveAsDefaultRacingAnotherProgram,
+    ::testing::Combine(::testing::ValuesIn(kMarkLinks), ::testing::ValuesIn(kReplacements)),
+    [](const ::testing::TestParamInfo<std::tuple<MarkLink, Replacement>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
