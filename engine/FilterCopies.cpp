@@ -122,6 +122,9 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
                 made = i;
             }
         }
+        // A filter at rest keeps its copy allocated for its picture, so that
+        // the frame that turns it on allocates nothing either.
+        if (made < 0 && source != 0) filterCopies[i].reserve(w, h);
         // With no average, the unit holds a stand-in of the average's kind,
         // so the program draws with one kind of texture there, filter on or
         // off, and its machine code is not made again when the filter turns

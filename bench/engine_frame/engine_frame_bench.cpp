@@ -115,6 +115,21 @@ std::filesystem::path freshCopy(const std::filesystem::path& data) {
     return root;
 }
 
+// The shader programs of the run's folder once more, from sources the
+// renderer has not seen (another comment appended): new programs, whose
+// variants and machine code are made afresh, as at a launch.
+void reloadAsNew(ofApp& app, const std::filesystem::path& root) {
+    static int reloads = 0;
+    ++reloads;
+    ofShader* shaders[] = {&app.shader1, &app.shader2, &app.shader3};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "shadersGL3/shader" + std::to_string(i + 1);
+        for (const char* extension : {".vert", ".frag"})
+            std::ofstream(root / (name + extension), std::ios::app) << "// loaded again " << reloads << "\n";
+        shaders[i]->load(name);
+    }
+}
+
 // Every knob at 0 and the switches the states below turn on off again.
 void neutral(GuiApp& gui) {
     for (int g = 0; g < kGroupCount; ++g) gui.group(g).clear();
@@ -318,8 +333,12 @@ int main(int argc, char** argv) {
     gui->ch1RGBInvert = false;
 
     // Blur and sharpen turned on in all seven filters on the road with
-    // variants: the new variants are built on the worker meanwhile, and the
-    // passes draw with what they have until then.
+    // variants, for the first time in the programs' life: the new variants
+    // are built on the worker meanwhile, and the passes draw with what they
+    // have until then (the full programs, first met with the averages).
+    for (kit::gl::MipCopy& copy : app->filterCopies) copy.clear();
+    reloadAsNew(*app, root);
+    settle();
     double longestFiltersOn = 0.0;
     filtersOn(*gui);
     for (int i = 0; i < 60; ++i) longestFiltersOn = std::max(longestFiltersOn, timedMs(frame));

@@ -194,9 +194,14 @@ bool averagesAlike(int w, int h) {
            powerOfTwo(averageTexels(h, 0)) == powerOfTwo(averageTexels(h, 1));
 }
 
-// A size of the same kind as `size` for the first level's program (its
-// parity, and whether it is narrower than the padding), small enough to
-// make the levels in a moment.
+// What the first level's program is made for, on each axis: the parity,
+// and whether the picture is narrower than the padding.
+int firstLevelShape(int w, int h) {
+    return (w % 2) | (h % 2) << 1 | int(narrow(w)) << 2 | int(narrow(h)) << 3;
+}
+
+// A size of the same kind as `size` for the first level's program, small
+// enough to make the levels in a moment.
 int smallSizeLike(int size) {
     if (narrow(size)) return size;
     return size % 2 != 0 ? 33 : 34;
@@ -230,8 +235,8 @@ struct MipCopy::Shared {
     ofShader blend[2];  // [two levels]
     bool broken = false;
     bool builtAhead = false;
-    // Each with the first level's program it was drawn through.
-    std::vector<std::pair<const std::string*, TextureKind>> prepared;
+    // Each with the shape of the first level's program it was drawn through.
+    std::vector<std::pair<int, TextureKind>> prepared;
     ofFbo standIns[4];  // [a power of two across + 2 x down]
 
     const ofShader* built(ofShader& program, const char* fragment, const char* label) {
@@ -278,11 +283,11 @@ void MipCopy::prepareFor(GLuint source, int w, int h) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
     Shared& shared = sharedOfCurrentContext();
     shared.buildAhead();
-    const std::string* firstTent = &shared.firstTentFor(w, h).first;
+    const int shape = firstLevelShape(w, h);
     const TextureKind kind = textureKind(source);
-    for (const auto& [program, seen] : shared.prepared)
-        if (program == firstTent && seen == kind) return;
-    shared.prepared.emplace_back(firstTent, kind);
+    for (const auto& [seenShape, seenKind] : shared.prepared)
+        if (seenShape == shape && seenKind == kind) return;
+    shared.prepared.emplace_back(shape, kind);
     // A copy of `source` itself at a small size of the same kind: the first
     // level's program reads the source wherever its own size puts it, and
     // the levels are of one kind at every size. Spread 0 draws the first
@@ -311,6 +316,8 @@ void MipCopy::clear() {
     shared_ = nullptr;
     firstTent_ = nullptr;
     sourceW_ = sourceH_ = 0;
+    refusedW_ = refusedH_ = 0;
+    refusedContext_ = 0;
     for (ofFbo& l : levels_) l.clear();
     for (ofFbo& a : averages_) a.clear();
 }
@@ -332,8 +339,11 @@ bool MipCopy::allocate(int w, int h) {
     clear();
     const Axis across = axisFor(w);
     const Axis down = axisFor(h);
-    auto fail = [this] {
+    auto fail = [this, w, h] {
         clear();
+        refusedW_ = w;
+        refusedH_ = h;
+        refusedContext_ = kit::currentContextId();
         return false;
     };
     // Level 0 has about half as many texels as the picture has pixels, so
@@ -361,12 +371,17 @@ const ofTexture& MipCopy::average() const {
     return averages_[averageIn_].getTexture();
 }
 
+bool MipCopy::reserve(int w, int h) {
+    const std::uint64_t context = kit::currentContextId();
+    if (levels_[0].isAllocated() && w == sourceW_ && h == sourceH_ && context_ == context) return true;
+    // A size that failed is not tried again every frame, each time with a
+    // line on the console, until the copy is cleared.
+    if (w == refusedW_ && h == refusedH_ && context == refusedContext_) return false;
+    return allocate(w, h);
+}
 
 bool MipCopy::update(GLuint source, int w, int h, float spread) {
-    if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return false;
-    if (!levels_[0].isAllocated() || w != sourceW_ || h != sourceH_ || context_ != kit::currentContextId()) {
-        if (!allocate(w, h)) return false;
-    }
+    if (source == 0 || w <= 0 || h <= 0 || !haveContext() || !reserve(w, h)) return false;
     const ofShader* firstTent =
         shared_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
     // The finer of the two levels blended, and how far towards the coarser;

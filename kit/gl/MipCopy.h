@@ -93,6 +93,13 @@ public:
     // is made once.
     static const ofTexture& standIn(int w, int h);
 
+    // Allocates the levels and averages for a w x h source in the current
+    // context, unless they are already: the first update of such a picture
+    // then allocates nothing (the software renderer takes about 10 ms to
+    // allocate a copy of a 1280 x 720 picture). False when that fails; a
+    // size that failed is not tried again until the copy is cleared.
+    bool reserve(int w, int h);
+
     // Makes the average of texture `source` (w x h, of the current context)
     // at `spread`: 0 reads level 0, k level k, a fraction blends the two
     // levels about it; held to 0..kLevels. Returns false when there is no
@@ -132,6 +139,10 @@ private:
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
     int sourceH_ = 0;
+    // The size whose allocation failed last, and in which context.
+    int refusedW_ = 0;
+    int refusedH_ = 0;
+    std::uint64_t refusedContext_ = 0;
 };
 
 // What the software renderer makes a program's machine code for, of a

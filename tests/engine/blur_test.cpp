@@ -15,6 +15,8 @@
 #include "ShaderHarness.h"
 #include "engine/ofApp.h"
 #include "kit/gl/Program.h"
+#include "kit/gl/ofFbo.h"
+#include "kit/core/log.h"
 
 namespace {
 
@@ -563,6 +565,27 @@ TEST_F(ShaderPasses, AfterPreparingAPictureNoCopyAtAnySpreadBuildsAProgram) {
         }
     }
     EXPECT_EQ(kit::gl::programBuildsStarted(), built);
+}
+
+// A filter at rest keeps its copy allocated, so a copy is asked for every
+// frame: one that cannot be allocated says so once, not at every frame, and
+// is tried again once it is cleared (as a new processing size clears it).
+TEST_F(ShaderPasses, ACopyThatCannotBeAllocatedSaysSoOnce) {
+    auto picture = texture(testCard);
+    kit::gl::MipCopy copy;
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(1);
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_FALSE(copy.reserve(w, h));
+        EXPECT_FALSE(copy.update(picture->getTextureId(), w, h, 1.5f));
+    }
+    const std::vector<std::string> lines = console.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("cannot allocate") != std::string::npos; }),
+              1)
+        << console.text();
+    copy.clear();
+    EXPECT_TRUE(copy.update(picture->getTextureId(), w, h, 1.5f));
 }
 
 // Every coarse copy in a context draws with the same programs: a compile
