@@ -17,8 +17,11 @@
 #include "engine/FilterCopies.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <string_view>
 
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
@@ -32,17 +35,32 @@ struct FilterSite {
     const char* average;  // the sampler of the average
     int unit;             // the average's unit
     int sourceUnit;       // the unit of the filtered texture; -1: the geometry
+    const char* stage;    // the filter's stage in its program (StageTable)
 };
 
 constexpr FilterSite kSites[ofApp::kFilterSites] = {
-    {0, "ch1", "ch1Average", 10, 2},
-    {0, "ch2", "ch2Average", 11, 3},
-    {0, "fb1", "fb1Average", 12, -1},
-    {1, "block2Input", "block2InputAverage", 10, 6},
-    {1, "fb2", "fb2Average", 11, -1},
-    {2, "block1", "block1Average", 10, 9},
-    {2, "block2", "block2Average", 11, 8},
+    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_FILTERS"},
+    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_FILTERS"},
+    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_FILTERS"},
+    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_FILTERS"},
+    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_FILTERS"},
+    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_FILTERS"},
+    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS"},
 };
+
+// The bit of each site's filter stage in its program's keys.
+StageMask filterStageBit(int site) {
+    static const auto bits = [] {
+        std::array<StageMask, ofApp::kFilterSites> found{};
+        for (int i = 0; i < ofApp::kFilterSites; ++i) {
+            const std::span<const Stage> stages = programStages(kSites[i].pass);
+            for (std::size_t k = 0; k < stages.size(); ++k)
+                if (std::string_view(stages[k].leaveOut) == kSites[i].stage) found[i] = StageMask{1} << k;
+        }
+        return found;
+    }();
+    return bits[static_cast<std::size_t>(site)];
+}
 
 // `prefix` + `name` as the program holds it, or `fallback` when the program
 // does not read it.
@@ -93,6 +111,11 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         if (newFrame || source == drawnSince) source = 0;
 
     const GLuint program = kit::gl::activeProgram();
+    // A filter whose stage is outside the draw's key changes nothing in the
+    // picture (its layer is not mixed in): it needs no average, even when
+    // the full program draws, as it does while a variant is being built.
+    const PassProgram* passes[] = {&pass1Program, &pass2Program, &pass3Program};
+    const StageMask drawn = passes[pass]->drawKey();
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
@@ -111,7 +134,8 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         // of a new kind (the first frames, a new size, a new input) makes
         // them, never the frame that turns blur on.
         kit::gl::MipCopy::prepareFor(source, w, h);
-        const float spread = source != 0 ? coarseSpreadOf(program, site.prefix) : -1.0f;
+        const bool inThePicture = (drawn & filterStageBit(i)) != 0;
+        const float spread = source != 0 && inThePicture ? coarseSpreadOf(program, site.prefix) : -1.0f;
         int made = -1;
         if (spread >= 0.0f) {
             for (int j = 0; j < kFilterSites; ++j)

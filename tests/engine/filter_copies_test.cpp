@@ -99,6 +99,26 @@ TEST_P(FilterCopies, AFilterGetsItsOwnRadiusWhereAnotherBlursTheSamePictureWider
     EXPECT_LT(narrow.steepest, sharp.steepest) << "and blurred";
 }
 
+// Channel 2 blurred while it is not mixed in: its filter changes nothing in
+// the picture, so no average is made for it even while the full program
+// draws (as it does until a variant is built); mixed in, it gets one.
+TEST_P(FilterCopies, AFilterWhoseLayerIsNotMixedInMakesNoAverage) {
+    gui->ch2Source = 1;
+    for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
+    gui->ch2Adjust.values[10] = 1.0f;  // blur amount 1
+    gui->ch2Adjust.values[11] = 1.0f;  // radius 10
+    const auto readsAnAverage = [this] {
+        for (const kit::gl::MipCopy& copy : app->filterCopies)
+            if (app->filterCopyBound[1] == &copy.average()) return true;
+        return false;
+    };
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_FALSE(readsAnAverage()) << "channel 2 is not mixed in";
+    gui->ch2MixAndKey.values[0] = 0.5f;
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_TRUE(readsAnAverage()) << "channel 2 mixed in";
+}
+
 // Blur on in all seven filters.
 void blurEverywhere(GuiApp& gui) {
     for (ParameterGroup* adjust : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
@@ -123,7 +143,10 @@ class FilterUnits : public FilterCopies {};
 
 TEST_P(FilterUnits, HoldOneKindOfTextureWithTheFilterOnOrAtRest) {
     gui->ch2Source = 1;
-    // The full programs read every filter, mixed in or not.
+    // Every layer mixed in, so that every filter is in the picture, and the
+    // full programs, which read every filter.
+    for (ParameterGroup* mix : {&gui->ch2MixAndKey, &gui->fb1MixAndKey, &gui->fb2MixAndKey, &gui->finalMixAndKey})
+        mix->values[0] = 0.5f;
     for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
     for (int i = 0; i < 4; ++i) frame();
     kit::gl::TextureKind atRest[ofApp::kFilterSites];
