@@ -128,6 +128,9 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
             h = static_cast<int>(geometry.getHeight());
         } else {
             source = kit::gl::textureOnUnit(site.sourceUnit, w, h);
+            // An input with no picture yet is the kit's black texture, whose
+            // average is black, as the stand-in is: nothing to make.
+            if (source == kit::gl::blackTexture()) source = 0;
         }
         // Every picture a filter may read has its copy's programs ready
         // before the filter turns on: the frame that first shows a picture
@@ -165,11 +168,9 @@ void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        const ofTexture* made = filterCopyBound[i];
-        const ofTexture& bound =
-            made != nullptr && made->isAllocated() ? *made
-                                          : kit::gl::MipCopy::standIn(static_cast<int>(processingWidth),
-                                                                      static_cast<int>(processingHeight));
-        program.setUniformTexture(site.average, bound, site.unit);
+        const ofTexture* bound = filterCopyBound[i];
+        if (bound == nullptr || !bound->isAllocated())
+            bound = &kit::gl::MipCopy::standIn(static_cast<int>(processingWidth), static_cast<int>(processingHeight));
+        program.setUniformTexture(site.average, *bound, site.unit);
     }
 }

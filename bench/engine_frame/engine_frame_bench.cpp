@@ -278,14 +278,17 @@ int main(int argc, char** argv) {
         return text;
     };
 
-    // The first frames that turn the filters on, from neutral: the averages
-    // are allocated and their programs built (once for the context). The
-    // passes draw with their full programs, so that no variant is built
-    // meanwhile. A pass draws with what the frame before set, so the
-    // averages are made in the second frame.
+    // The first frames that turn the filters on, from neutral with every
+    // layer mixed in (a filter whose layer is not in the picture makes no
+    // average): the seven averages are made for the first time. The passes
+    // draw with their full programs, so that no variant is built meanwhile.
+    // A pass draws with what the frame before set, so the averages are made
+    // in the second frame.
     for (PassProgram* p : passes) p->useVariants = false;
     neutral(*gui);
     pictureSources(*gui);
+    for (ParameterGroup* mix : {&gui->ch2MixAndKey, &gui->fb1MixAndKey, &gui->fb2MixAndKey, &gui->finalMixAndKey})
+        mix->values[0] = 0.25f;
     for (int i = 0; i < 3; ++i) frame();
     glFinish();
     filtersOn(*gui);
