@@ -132,6 +132,11 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
             // average is black, as the stand-in is: nothing to make.
             if (source == kit::gl::blackTexture()) source = 0;
         }
+        // A unit with no picture yet takes the processing size's kind.
+        if (source == 0) {
+            w = static_cast<int>(processingWidth);
+            h = static_cast<int>(processingHeight);
+        }
         // Every picture a filter may read has its copy's programs ready
         // before the filter turns on: the frame that first shows a picture
         // of a new kind (the first frames, a new size, a new input) makes
@@ -155,11 +160,8 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         // With no average, the unit holds a stand-in of the average's kind,
         // so the program draws with one kind of texture there, filter on or
         // off, and its machine code is not made again when the filter turns
-        // on. A unit with no picture yet takes the processing size's kind.
-        filterCopyBound[i] =
-            made >= 0 ? &filterCopies[made].average()
-                      : &kit::gl::MipCopy::standIn(source != 0 ? w : static_cast<int>(processingWidth),
-                                                   source != 0 ? h : static_cast<int>(processingHeight));
+        // on.
+        filterCopyBound[i] = made >= 0 ? &filterCopies[made].average() : &kit::gl::MipCopy::standIn(w, h);
         kit::gl::bindOnUnit(filterCopyBound[i]->getTextureId(), site.unit);
     }
 }
@@ -168,9 +170,7 @@ void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
-        const ofTexture* bound = filterCopyBound[i];
-        if (bound == nullptr || !bound->isAllocated())
-            bound = &kit::gl::MipCopy::standIn(static_cast<int>(processingWidth), static_cast<int>(processingHeight));
-        program.setUniformTexture(site.average, *bound, site.unit);
+        // makeFilterCopies set it earlier in the same pass.
+        program.setUniformTexture(site.average, *filterCopyBound[i], site.unit);
     }
 }

@@ -129,7 +129,6 @@ const char* blendSource(bool twoLevels) {
     return sources[twoLevels].c_str();
 }
 
-
 bool powerOfTwo(std::int64_t n) {
     return n > 0 && std::has_single_bit(static_cast<std::uint64_t>(n));
 }
@@ -297,8 +296,8 @@ void MipCopy::prepareFor(GLuint source, int w, int h) {
 }
 
 const ofTexture& MipCopy::standIn(int w, int h) {
-    // Levels of one texel where the average's size is a power of two, of
-    // three where it is not.
+    // A side of one texel where the average's is a power of two, of three
+    // where it is not.
     const bool acrossPowerOfTwo = powerOfTwo(averageTexels(w, 0));
     const bool downPowerOfTwo = powerOfTwo(averageTexels(h, 0));
     ofFbo& standIn = sharedOfCurrentContext().standIns[int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo)];

@@ -522,13 +522,7 @@ TEST(AverageBytes, AreCountedWithoutWrapping) {
 // pass program again (most of a second). At a size whose two averages are
 // of different kinds (62 and 61: 31 and 16 texels across) the finer one
 // serves every spread.
-class AverageKinds : public ShaderPasses, public ::testing::WithParamInterface<FrameSize> {
-protected:
-    void SetUp() override {
-        ShaderPasses::SetUp();
-        setSize(GetParam().w, GetParam().h);
-    }
-};
+class AverageKinds : public FilterEdges {};
 
 TEST_P(AverageKinds, TheStandInIsOfTheAveragesKindAtEverySpread) {
     auto picture = texture(testCard);
