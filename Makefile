@@ -11,12 +11,16 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DSYNTH_WERROR=ON
 endif
 
-.PHONY: all deps build run test test-tsan test-asan fuzz bench clean
+.PHONY: all deps test-deps build run test test-tsan test-asan fuzz bench clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps
+
+# What only the tests use besides (see scripts/install-deps).
+test-deps:
+	@bash scripts/install-deps --tests
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -28,7 +32,7 @@ run: build
 	cd $(BUILD_DIR) && ./videosynth
 
 # The whole suite through CTest; under Xvfb when there is no display.
-test: build
+test: test-deps build
 	@$(call on_display,cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS))
 
 # Every test labelled midi under ThreadSanitizer: the MIDI input thread meets
@@ -43,7 +47,7 @@ test-tsan: deps
 # The storage and merge suites under AddressSanitizer and UBSan, built
 # through their label targets like the MIDI suites above.
 ASAN_DIR      ?= build/asan
-test-asan: deps
+test-asan: test-deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=address -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target tests_storage tests_merge
 	cd $(ASAN_DIR) && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

@@ -125,7 +125,9 @@ bool GuiApp::saveInitSettings(std::string settingName, bool loadOnDefault) {
     // saved now is the first marked one at the next launch. A listed name
     // that leads to the name just written (a link either way) keeps it:
     // clearing it there would clear the mark just written. Decided by names,
-    // so another program replacing that file meanwhile changes nothing.
+    // so another program replacing that file meanwhile changes nothing, and
+    // by the file system where it spells one file two ways (a listed "A"
+    // saved as "a" on a case-insensitive stick, a link through a second mount).
     for (const std::string& name : initSettingNames) {
         if (name == settingName) break;
         const std::string path = initPath(name);

@@ -23,7 +23,8 @@ enum class DialogSave {
 // reports only whether it saved): the chosen file backed up, the settings
 // saved, with a confirmed rename the chosen file removed once the new one is
 // written (as kit::mayRemoveOldName allows: never when the new name leads
-// through the chosen file's name), then the list indexed again. A chosen file that is there
+// through the chosen file's name, nor when it is that file under another
+// spelling), then the list indexed again. A chosen file that is there
 // but cannot be backed up (no regular file, beyond the read limit,
 // unreadable), a backup that the save would write over or that leads to the
 // chosen file itself (a planted link), or a chosen file that a rename would

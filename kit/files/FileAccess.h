@@ -22,22 +22,29 @@ bool refusesToReplaceProtected(const std::string& oldPath);
 // Do writes to `a` and to `b` (relative to the data folder) land on one
 // name? Each name's way (the name, then every link on it read as a name, to
 // the name written; every folder resolved) is read, and the two ways meet
-// when they share a name. Decided by names alone: another program replacing
-// a file at a name never changes the answer. False when a lookup fails. A
-// hard link is another name: the writer replaces a name, so a hard link
-// elsewhere keeps what it held.
+// when they share a name. Another program replacing a file at a name never
+// changes that answer. Where the names differ, the file system may still hold
+// two of them to be one entry, and then they meet too: the same device and
+// inode (one folder reached through a second mount; a hard link counts), or
+// two spellings that differ only by case where the folder lists one of them
+// under another spelling (a case-insensitive volume). False when a lookup
+// fails.
 bool leadToOneName(const std::string& a, const std::string& b);
 
 // After a save under a new name that wrote `savedPath`, may the save remove
 // `oldPath` (both relative to the data folder)? The one rule of every rename
-// save, decided by names: never under the same name; never when a lookup
-// fails (the saved file missing is one); never when the old name, its folder
-// resolved, is on the saved name's way. Whatever another program puts at the
-// old name meanwhile, it stays when the saved name leads through it, and
-// removing it otherwise never cuts that way. So an old name that is only a
-// link to the saved file goes (removing a name never follows its links, so
-// only the link goes), and so does a hard link the save left holding the old
-// content.
+// save. By names: never under the same name; never when a lookup fails (the
+// saved file missing is one); never when the old name, its folder resolved,
+// is on the saved name's way. Whatever another program puts at the old name
+// meanwhile, it stays when the saved name leads through it, and removing it
+// otherwise never cuts that way. The file system's answer is then asked as a
+// reason to keep, never to remove: the old name also stays when its device
+// and inode match a name on the way (a second mount), or when it or a name
+// on the way is not listed in its folder with its exact spelling (a
+// case-insensitive volume folded it into another entry). So an old name that
+// is only a link to the saved file goes (removing a name never follows its
+// links, so only the link goes), and so does a hard link the save left
+// holding the old content.
 bool mayRemoveOldName(const std::string& oldPath, const std::string& savedPath);
 
 // Tests only: called between the lookups of the two names of a comparison

@@ -1,18 +1,20 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "kit/core/datapath.h"
 
 namespace testsupport {
 
-TempDataRoot::TempDataRoot() {
+TempDataRoot::TempDataRoot() : TempDataRoot(std::filesystem::temp_directory_path()) {}
+
+TempDataRoot::TempDataRoot(const std::filesystem::path& folder) {
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("videosynth-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    path_ = folder / ("videosynth-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     kit::setDataRoot(path_);

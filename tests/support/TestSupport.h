@@ -9,6 +9,8 @@ namespace testsupport {
 class TempDataRoot {
 public:
     TempDataRoot();
+    // The root inside `folder` (a mounted volume, say) instead of the temporary folder.
+    explicit TempDataRoot(const std::filesystem::path& folder);
     ~TempDataRoot();
     const std::filesystem::path& path() const { return path_; }
     // Writes a file (creating folders) relative to the root.
