@@ -26,6 +26,7 @@
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/TextureUnits.h"
 
 namespace {
 

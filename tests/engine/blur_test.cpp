@@ -15,6 +15,7 @@
 #include "ShaderHarness.h"
 #include "engine/ofApp.h"
 #include "kit/gl/Program.h"
+#include "kit/gl/TextureUnits.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/core/log.h"
 
