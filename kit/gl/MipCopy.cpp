@@ -228,8 +228,8 @@ constexpr float kSpreadOffset = 0.3f;
 // about 100 ms on the software renderer, so every copy in the context
 // shares them; once one fails to build, none of them is used there again
 // and no copy is made in that context. The kinds of picture they have drawn
-// from (see prepareFor), and the stand-ins.
-struct MipCopy::Shared {
+// from (see prepareFor), and the stand-ins (see standIn).
+struct MipCopy::ContextCache {
     std::unordered_map<std::string, ofShader> firstTents;  // by source: taps and mirror on each axis
     ofShader tent;
     ofShader blend[2];  // [two levels]
@@ -262,16 +262,16 @@ struct MipCopy::Shared {
     }
 };
 
-// What the current context's copies share. The table is never destroyed: at
+// The cache of the current context's copies. The table is never destroyed: at
 // exit its contexts are gone, and its objects' release would come after the
 // kit's own tables. A context that has died since takes its entry along.
-MipCopy::Shared& MipCopy::sharedOfCurrentContext() {
-    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<Shared>>();
+MipCopy::ContextCache& MipCopy::cacheOfCurrentContext() {
+    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<ContextCache>>();
     for (auto it = table->begin(); it != table->end();)
         it = kit::contextAlive(it->first) ? std::next(it) : table->erase(it);
-    std::unique_ptr<Shared>& shared = (*table)[kit::currentContextId()];
-    if (!shared) shared = std::make_unique<Shared>();
-    return *shared;
+    std::unique_ptr<ContextCache>& cache = (*table)[kit::currentContextId()];
+    if (!cache) cache = std::make_unique<ContextCache>();
+    return *cache;
 }
 
 float MipCopy::spreadFor(float radiusPixels) {
@@ -281,13 +281,13 @@ float MipCopy::spreadFor(float radiusPixels) {
 
 void MipCopy::prepareFor(GLuint source, int w, int h) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
-    Shared& shared = sharedOfCurrentContext();
-    shared.buildAhead();
+    ContextCache& cache = cacheOfCurrentContext();
+    cache.buildAhead();
     const int shape = firstLevelShape(w, h);
     const TextureKind kind = textureKind(source);
-    for (const auto& [seenShape, seenKind] : shared.prepared)
+    for (const auto& [seenShape, seenKind] : cache.prepared)
         if (seenShape == shape && seenKind == kind) return;
-    shared.prepared.emplace_back(shape, kind);
+    cache.prepared.emplace_back(shape, kind);
     // A copy of `source` itself at a small size of the same kind: the first
     // level's program reads the source wherever its own size puts it, and
     // the levels are of one kind at every size. Spread 0 draws the first
@@ -301,7 +301,7 @@ const ofTexture& MipCopy::standIn(int w, int h) {
     // where it is not.
     const bool acrossPowerOfTwo = powerOfTwo(averageTexels(w, 0));
     const bool downPowerOfTwo = powerOfTwo(averageTexels(h, 0));
-    ofFbo& standIn = sharedOfCurrentContext().standIns[int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo)];
+    ofFbo& standIn = cacheOfCurrentContext().standIns[int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo)];
     if (!standIn.isAllocated() && haveContext()) {
         standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
         standIn.begin();
@@ -313,7 +313,7 @@ const ofTexture& MipCopy::standIn(int w, int h) {
 
 void MipCopy::clear() {
     context_ = 0;
-    shared_ = nullptr;
+    cache_ = nullptr;
     firstTent_ = nullptr;
     sourceW_ = sourceH_ = 0;
     refusedW_ = refusedH_ = 0;
@@ -359,8 +359,8 @@ bool MipCopy::allocate(int w, int h) {
     }
     // The first level's program fits the size; the programs are looked up
     // here, not at every update.
-    shared_ = &sharedOfCurrentContext();
-    firstTent_ = &shared_->firstTentFor(w, h);
+    cache_ = &cacheOfCurrentContext();
+    firstTent_ = &cache_->firstTentFor(w, h);
     context_ = kit::currentContextId();
     sourceW_ = w;
     sourceH_ = h;
@@ -383,7 +383,7 @@ bool MipCopy::reserve(int w, int h) {
 bool MipCopy::update(GLuint source, int w, int h, float spread) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext() || !reserve(w, h)) return false;
     const ofShader* firstTent =
-        shared_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
+        cache_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
     // The finer of the two levels blended, and how far towards the coarser;
     // a spread on a level reads that level alone.
     const float s = std::isfinite(spread) ? std::clamp(spread, 0.0f, static_cast<float>(kLevels)) : 0.0f;
@@ -394,8 +394,8 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         f = 0.0f;
     }
     const bool twoLevels = f > 0.0f;
-    const ofShader* tent = shared_->built(shared_->tent, kTentFragment, "coarse copy tent");
-    const ofShader* blender = shared_->built(shared_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
+    const ofShader* tent = cache_->built(cache_->tent, kTentFragment, "coarse copy tent");
+    const ofShader* blender = cache_->built(cache_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
     if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
 
     // The programs draw through unit 0 and unit 1: the program about to

@@ -115,8 +115,10 @@ public:
     std::uint64_t allocatedBytes() const;
 
 private:
-    struct Shared;  // of one GL context: the programs, shared by its copies
-    static Shared& sharedOfCurrentContext();
+    // What the copies of one GL context share: the programs, the kinds of
+    // picture prepared for, the stand-ins.
+    struct ContextCache;
+    static ContextCache& cacheOfCurrentContext();
     // Which average a picture of w x h draws, with `fine` the finer level.
     static int averageFor(int w, int h, int fine);
 
@@ -132,9 +134,9 @@ private:
     ofFbo levels_[kLevels + 1];
     ofFbo averages_[2];  // of half and a quarter of the source's size
     int averageIn_ = 0;  // which of them the last update drew
-    // The programs of the context the levels were allocated in, and among
-    // them the first level's for their size (keyed by its source).
-    Shared* shared_ = nullptr;
+    // The cache of the context the levels were allocated in, and among its
+    // programs the first level's for their size (keyed by its source).
+    ContextCache* cache_ = nullptr;
     std::pair<const std::string, ofShader>* firstTent_ = nullptr;
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
