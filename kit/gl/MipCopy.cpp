@@ -222,6 +222,54 @@ std::uint64_t textureBytes(std::int64_t w, std::int64_t h) {
 // level 0 alone.
 constexpr float kSpreadOffset = 0.3f;
 
+// The GL state a copy's work changes, put back when it goes: the active
+// unit and the textures on units 0 and 1 (allocating a texture binds it on
+// unit 0, the programs read through units 0 and 1), the framebuffers bound
+// for reading and drawing, the program in use (the kit's record of it too)
+// and the scissor test. The caller binds its textures on their units once
+// and draws with them after a copy was made, prepared for or stood in for.
+class BindingsKept {
+public:
+    BindingsKept() : kitProgram_(activeProgram()), kitVertexProgram_(activeVertexProgram()) {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer_);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer_);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit_);
+        for (int u = 0; u < 2; ++u) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_[u]);
+        }
+        glActiveTexture(static_cast<GLenum>(activeUnit_));
+        scissor_ = glIsEnabled(GL_SCISSOR_TEST);
+    }
+    ~BindingsKept() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer_));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer_));
+        for (int u = 1; u >= 0; --u) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_[u]));
+        }
+        glActiveTexture(static_cast<GLenum>(activeUnit_));
+        glUseProgram(static_cast<GLuint>(program_));
+        setActiveProgram(kitProgram_, kitVertexProgram_);
+        if (scissor_) glEnable(GL_SCISSOR_TEST);
+    }
+    BindingsKept(const BindingsKept&) = delete;
+    BindingsKept& operator=(const BindingsKept&) = delete;
+
+    bool scissor() const { return scissor_; }
+
+private:
+    GLuint kitProgram_;
+    GLuint kitVertexProgram_;
+    GLint readFramebuffer_ = 0;
+    GLint drawFramebuffer_ = 0;
+    GLint program_ = 0;
+    GLint activeUnit_ = 0;
+    GLint bound_[2] = {};
+    GLboolean scissor_ = GL_FALSE;
+};
+
 }  // namespace
 
 // What the copies of one context share. The programs: each is a compile of
@@ -282,12 +330,11 @@ float MipCopy::spreadFor(float radiusPixels) {
 void MipCopy::prepareFor(GLuint source, int w, int h) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
     ContextCache& cache = cacheOfCurrentContext();
+    const std::pair<int, TextureKind> kind(firstLevelShape(w, h), textureKind(source));
+    if (std::find(cache.prepared.begin(), cache.prepared.end(), kind) != cache.prepared.end()) return;
+    cache.prepared.push_back(kind);
+    const BindingsKept kept;
     cache.buildAhead();
-    const int shape = firstLevelShape(w, h);
-    const TextureKind kind = textureKind(source);
-    for (const auto& [seenShape, seenKind] : cache.prepared)
-        if (seenShape == shape && seenKind == kind) return;
-    cache.prepared.emplace_back(shape, kind);
     // A copy of `source` itself at a small size of the same kind: the first
     // level's program reads the source wherever its own size puts it, and
     // the levels are of one kind at every size. Spread 0 draws the first
@@ -301,15 +348,22 @@ const ofTexture& MipCopy::standIn(int w, int h) {
     // where it is not.
     const bool acrossPowerOfTwo = powerOfTwo(averageTexels(w, 0));
     const bool downPowerOfTwo = powerOfTwo(averageTexels(h, 0));
-    ofFbo& standIn = cacheOfCurrentContext().standIns[int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo)];
-    if (!standIn.isAllocated() && haveContext()) {
-        standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
-        standIn.begin();
-        ofClear(0, 0, 0, 255);
-        standIn.end();
-    }
+    const int which = int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo);
+    ContextCache& cache = cacheOfCurrentContext();
+    ofFbo& standIn = cache.standIns[which];
+    if (standIn.isAllocated() || !haveContext()) return standIn.getTexture();
+    const BindingsKept kept;
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
+    if (!standIn.isAllocated()) return standIn.getTexture();
+    standIn.begin();
+    ofClear(0, 0, 0, 255);
+    standIn.end();
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     return standIn.getTexture();
 }
+
 
 void MipCopy::clear() {
     context_ = 0;
@@ -377,6 +431,7 @@ bool MipCopy::reserve(int w, int h) {
     // A size that failed is not tried again every frame, each time with a
     // line on the console, until the copy is cleared.
     if (w == refusedW_ && h == refusedH_ && context == refusedContext_) return false;
+    const BindingsKept kept;
     return allocate(w, h);
 }
 
@@ -398,26 +453,10 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     const ofShader* blender = cache_->built(cache_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
     if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
 
-    // The programs draw through unit 0 and unit 1: the program about to
-    // draw, what it bound on units 0 and 1 and the framebuffers bound for
-    // reading and drawing are put back.
-    GLint readBinding = 0;
-    GLint drawBinding = 0;
-    GLint program = 0;
-    GLint activeUnit = 0;
-    GLint bound[2] = {};
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    const GLuint kitProgram = activeProgram();
-    const GLuint kitVertexProgram = activeVertexProgram();
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    for (int u = 0; u < 2; ++u) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound[u]);
-    }
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor) glDisable(GL_SCISSOR_TEST);
+    // The programs draw through unit 0 and unit 1, into the copy's own
+    // framebuffers; what the caller had bound is put back.
+    const BindingsKept kept;
+    if (kept.scissor()) glDisable(GL_SCISSOR_TEST);
 
     const Axis across = axisFor(w);
     const Axis down = axisFor(h);
@@ -434,17 +473,6 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     }
     averageIn_ = averageFor(w, h, fine);
     blend(*blender, fine, f, averages_[averageIn_]);
-
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
-    for (int u = 1; u >= 0; --u) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound[u]));
-    }
-    glActiveTexture(static_cast<GLenum>(activeUnit));
-    glUseProgram(static_cast<GLuint>(program));
-    setActiveProgram(kitProgram, kitVertexProgram);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
     return true;
 }
 

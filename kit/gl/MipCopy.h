@@ -43,8 +43,9 @@
 //
 // The programs are built once per GL context and shared by every copy in
 // it; prepareFor builds them, and has the renderer make their machine code,
-// before a filter needs them. Every GL binding it touches is put back. Main
-// thread only.
+// before a filter needs them. Every call puts back the GL state it changes:
+// the active unit, the textures of the units it used, the framebuffers, the
+// viewport, the program and the clear colour. Main thread only.
 #include <GL/glew.h>
 
 #include <cstdint>
