@@ -283,9 +283,13 @@ struct MipCopy::ContextCache {
     ofShader blend[2];  // [two levels]
     bool broken = false;
     bool builtAhead = false;
-    // Each with the shape of the first level's program it was drawn through.
+    // Each with the shape of the first level's program it was drawn through:
+    // the kinds prepared for, and those whose scratch copy could not be
+    // allocated, not tried again until tryFailedAllocationsAgain.
     std::vector<std::pair<int, TextureKind>> prepared;
+    std::vector<std::pair<int, TextureKind>> unprepared;
     ofFbo standIns[4];  // [a power of two across + 2 x down]
+    bool standInRefused[4] = {};  // could not be allocated; not tried again until tryFailedAllocationsAgain
 
     const ofShader* built(ofShader& program, const char* fragment, const char* label) {
         if (!program.isLoaded() && !broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
@@ -330,17 +334,29 @@ float MipCopy::spreadFor(float radiusPixels) {
 void MipCopy::prepareFor(GLuint source, int w, int h) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
     ContextCache& cache = cacheOfCurrentContext();
+    if (cache.broken) return;  // no copy is made in this context
     const std::pair<int, TextureKind> kind(firstLevelShape(w, h), textureKind(source));
-    if (std::find(cache.prepared.begin(), cache.prepared.end(), kind) != cache.prepared.end()) return;
-    cache.prepared.push_back(kind);
+    for (const auto* seen : {&cache.prepared, &cache.unprepared})
+        if (std::find(seen->begin(), seen->end(), kind) != seen->end()) return;
     const BindingsKept kept;
     cache.buildAhead();
     // A copy of `source` itself at a small size of the same kind: the first
     // level's program reads the source wherever its own size puts it, and
     // the levels are of one kind at every size. Spread 0 draws the first
     // level and the one-level blend, 1.5 the tent and the two-level blend.
-    MipCopy scratch;
-    for (float spread : {0.0f, 1.5f}) scratch.update(source, smallSizeLike(w), smallSizeLike(h), spread);
+    // The kind counts as prepared once both are drawn: one whose scratch
+    // copy could not be allocated (it says so once) waits until allocations
+    // are tried again, and is not left to the frame that turns a filter on.
+    bool drawn = true;
+    {
+        MipCopy scratch;
+        for (float spread : {0.0f, 1.5f})
+            drawn = drawn && scratch.update(source, smallSizeLike(w), smallSizeLike(h), spread);
+    }
+    if (drawn)
+        cache.prepared.push_back(kind);
+    else if (!cache.broken)
+        cache.unprepared.push_back(kind);
 }
 
 const ofTexture& MipCopy::standIn(int w, int h) {
@@ -351,12 +367,18 @@ const ofTexture& MipCopy::standIn(int w, int h) {
     const int which = int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo);
     ContextCache& cache = cacheOfCurrentContext();
     ofFbo& standIn = cache.standIns[which];
-    if (standIn.isAllocated() || !haveContext()) return standIn.getTexture();
+    if (standIn.isAllocated() || cache.standInRefused[which] || !haveContext()) return standIn.getTexture();
     const BindingsKept kept;
     GLfloat clearColour[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
     standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
-    if (!standIn.isAllocated()) return standIn.getTexture();
+    // Asked for every frame: one that cannot be allocated says so once (the
+    // framebuffer's line), not at every frame. Without it the unit holds
+    // no texture, which reads black as the stand-in does.
+    if (!standIn.isAllocated()) {
+        cache.standInRefused[which] = true;
+        return standIn.getTexture();
+    }
     standIn.begin();
     ofClear(0, 0, 0, 255);
     standIn.end();
@@ -364,6 +386,12 @@ const ofTexture& MipCopy::standIn(int w, int h) {
     return standIn.getTexture();
 }
 
+void MipCopy::tryFailedAllocationsAgain() {
+    if (!haveContext()) return;
+    ContextCache& cache = cacheOfCurrentContext();
+    cache.unprepared.clear();
+    std::fill(std::begin(cache.standInRefused), std::end(cache.standInRefused), false);
+}
 
 void MipCopy::clear() {
     context_ = 0;

@@ -45,7 +45,9 @@
 // it; prepareFor builds them, and has the renderer make their machine code,
 // before a filter needs them. Every call puts back the GL state it changes:
 // the active unit, the textures of the units it used, the framebuffers, the
-// viewport, the program and the clear colour. Main thread only.
+// viewport, the program and the clear colour. What cannot be allocated says
+// so once on the console, and is not tried again at every frame. Main
+// thread only.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -85,14 +87,24 @@ public:
     // power of two); so this is asked for every picture a filter may read,
     // before its filter is on. A kind seen before costs a few GL queries.
     // The first call in a context also builds the first level's programs for
-    // both parities of width and height, the tent and both blends.
+    // both parities of width and height, the tent and both blends. A kind
+    // whose small copy cannot be allocated is not prepared for, and waits
+    // for tryFailedAllocationsAgain.
     static void prepareFor(GLuint source, int w, int h);
 
     // A black texture of the same kind as the average of a w x h picture,
     // for a filter's unit while its picture has no average: a program then
     // meets one kind of texture there, average or not, and its machine code
-    // is made once.
+    // is made once. Unallocated when it cannot be allocated; then it waits
+    // for tryFailedAllocationsAgain.
     static const ofTexture& standIn(int w, int h);
+
+    // The kinds prepareFor and the stand-ins standIn could not allocate in
+    // the current context are tried again at their next call. Until then a
+    // failure is not tried again, as the memory that was missing stays
+    // missing until pictures are released: the engine calls this when it
+    // changes its processing size, as it clears its copies.
+    static void tryFailedAllocationsAgain();
 
     // Allocates the levels and averages for a w x h source in the current
     // context, unless they are already: the first update of such a picture

@@ -648,17 +648,41 @@ std::ostream& operator<<(std::ostream& os, const BoundState& s) {
     return os;
 }
 
+// A GL context of the test's own, where every kind of picture and of
+// stand-in is new to the coarse copies, whatever ran before in the process.
+class CoarseCopyInItsOwnContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_GL();
+        own_ = testsupport::makeHiddenGlWindow(64, 64);
+        ASSERT_NE(own_, nullptr);
+    }
+    void TearDown() override {
+        kit::gl::failFramebufferAllocationForTesting(0);
+        if (own_ == nullptr) return;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        own_.reset();
+        enginetest::glWindow();
+    }
+    static int cannotAllocateLines(const kit::ConsoleCapture& console) {
+        const std::vector<std::string> lines = console.lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("cannot allocate") != std::string::npos;
+        }));
+    }
+
+private:
+    std::shared_ptr<ofAppBaseWindow> own_;
+};
+
 // The engine binds its textures on their units once and draws with them
 // after a filter's copy has been made, prepared for or stood in for; so
 // every call of a coarse copy puts back what it changes, the first call of
 // a kind (which builds, allocates and clears) as much as the steady one.
 // Each row runs with unit 3 active, textures of the caller's on units 0 and
 // 3, a grey clear colour, a framebuffer and viewport of the caller's and a
-// program in use. In a context of its own, where every kind is new.
-TEST(CoarseCopyState, EveryCallPutsBackWhatTheCallerHadBound) {
-    REQUIRE_GL();
-    std::shared_ptr<ofAppBaseWindow> own = testsupport::makeHiddenGlWindow(64, 64);
-    ASSERT_NE(own, nullptr);
+// program in use.
+TEST_F(CoarseCopyInItsOwnContext, EveryCallPutsBackWhatTheCallerHadBound) {
     {
         constexpr int w = 65;
         constexpr int h = 37;
@@ -704,10 +728,59 @@ TEST(CoarseCopyState, EveryCallPutsBackWhatTheCallerHadBound) {
             target.end();
             glActiveTexture(GL_TEXTURE0);
         }
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
-    own.reset();
-    enginetest::glWindow();
+}
+
+// A kind of picture whose small copy cannot be allocated is not counted as
+// prepared for: it says so once however often it is asked for, and once
+// allocations are tried again (as a new processing size has them) it is
+// prepared for, so a copy of it compiles nothing. A picture narrower than
+// the copy's margin has a first level of its own, built only for it.
+TEST_F(CoarseCopyInItsOwnContext, APrepareThatCannotAllocateSaysSoOnceAndIsTriedAgainLater) {
+    constexpr int w = 5;
+    constexpr int h = 7;
+    ofTexture picture;
+    picture.allocate(w, h, GL_RGBA);
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(1, 1000);
+    for (int frame = 0; frame < 5; ++frame) kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+
+    kit::gl::failFramebufferAllocationForTesting(0);
+    const std::uint64_t before = kit::gl::programBuildsStarted();
+    kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    EXPECT_EQ(kit::gl::programBuildsStarted(), before) << "not tried again at every frame";
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
+    kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    EXPECT_GT(kit::gl::programBuildsStarted(), before) << "its first level, built and drawn";
+    const std::uint64_t prepared = kit::gl::programBuildsStarted();
+    kit::gl::MipCopy copy;
+    for (float spread : {0.0f, 1.5f, 3.0f}) ASSERT_TRUE(copy.update(picture.getTextureId(), w, h, spread));
+    EXPECT_EQ(kit::gl::programBuildsStarted(), prepared);
+}
+
+// A stand-in is asked for at every frame: one that cannot be allocated says
+// so once and is left unallocated (its unit reads black, as the stand-in
+// would), until allocations are tried again.
+TEST_F(CoarseCopyInItsOwnContext, AStandInThatCannotAllocateSaysSoOnce) {
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(1, 1000);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated());
+    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+
+    kit::gl::failFramebufferAllocationForTesting(0);
+    EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated()) << "not tried again at every frame";
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
+    const ofTexture& standIn = kit::gl::MipCopy::standIn(64, 36);
+    ASSERT_TRUE(standIn.isAllocated());
+    EXPECT_TRUE(kit::gl::textureKind(standIn.getTextureId()) == [] {
+        kit::gl::MipCopy copy;
+        ofTexture picture;
+        picture.allocate(64, 36, GL_RGBA);
+        EXPECT_TRUE(copy.update(picture.getTextureId(), 64, 36, 1.5f));
+        return kit::gl::textureKind(copy.average().getTextureId());
+    }()) << "of the average's kind";
+    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
 }
 
 }  // namespace
