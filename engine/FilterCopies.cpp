@@ -25,6 +25,7 @@
 
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
+#include "kit/core/saturating.h"
 #include "kit/gl/GlContext.h"
 #include "kit/gl/TextureUnits.h"
 
@@ -37,16 +38,19 @@ struct FilterSite {
     int unit;             // the average's unit
     int sourceUnit;       // the unit of the filtered texture; -1: the geometry
     const char* stage;    // the filter's stage in its program (StageTable)
+    // Its picture may be a capture input, of the input's own size; else it
+    // is always of the processing size.
+    bool readsAnInput;
 };
 
 constexpr FilterSite kSites[ofApp::kFilterSites] = {
-    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_FILTERS"},
-    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_FILTERS"},
-    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_FILTERS"},
-    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_FILTERS"},
-    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_FILTERS"},
-    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_FILTERS"},
-    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS"},
+    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_FILTERS", true},
+    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_FILTERS", true},
+    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_FILTERS", false},
+    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_FILTERS", true},
+    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_FILTERS", false},
+    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_FILTERS", false},
+    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS", false},
 };
 
 // The bit of each site's filter stage in its program's keys.
@@ -97,6 +101,21 @@ float coarseSpreadOf(GLuint program, std::string_view prefix) {
     const float radius = w > 0.0f ? (std::fabs(b) * rb + std::fabs(s) * rs) / w : rb;
     const float scale = std::min(std::fabs(finite(uniformOf(program, prefix, "Scaler", 1.0f))), 1.0e4f);
     return kit::gl::MipCopy::spreadFor(radius * scale);
+}
+
+// A filter keeps its copy at the size of the picture it reads, at rest too.
+// An input filter (channels 1 and 2, block 2's input) reads input 1, input 2
+// or a picture of the processing size as the performer switches its source,
+// with no room check between: it counts at the largest of them.
+std::uint64_t ofApp::filterCopiesBytes(int width, int height, std::span<const glm::ivec2> inputSizes) {
+    const std::uint64_t atProcessingSize = kit::gl::MipCopy::bytesFor(width, height);
+    std::uint64_t atAnInputsSize = atProcessingSize;
+    for (const glm::ivec2& input : inputSizes)
+        atAnInputsSize = std::max(atAnInputsSize, kit::gl::MipCopy::bytesFor(input.x, input.y));
+    std::uint64_t bytes = 0;
+    for (const FilterSite& site : kSites)
+        bytes = kit::saturatingAdd(bytes, site.readsAnInput ? atAnInputsSize : atProcessingSize);
+    return bytes;
 }
 
 void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {

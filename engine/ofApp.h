@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include <glm/vec2.hpp>
 
@@ -136,9 +137,13 @@ public:
     // more than the renderer's memory holds) is refused with one console
     // line before anything is released or allocated.
     bool processingSizeRefused(int width, int height) const;
-    // Bytes of every picture kept at the processing size: the three blocks,
-    // both rings and the pass-3 geometry texture (saturating, never wraps).
-    static std::uint64_t processingSizeBytes(int width, int height);
+    // Bytes a processing size takes: every picture kept at that size (the
+    // three blocks, both rings and the pass-3 geometry texture) and the
+    // filters' coarse copies, the input filters' at the largest of the
+    // processing size and `inputSizes` (saturating, never wraps).
+    static std::uint64_t processingSizeBytes(int width, int height, std::span<const glm::ivec2> inputSizes = {});
+    // The size of each open capture input (0 x 0: not open).
+    std::array<glm::ivec2, 2> openInputSizes() const;
     // Bytes of those pictures allocated now.
     std::uint64_t allocatedProcessingSizeBytes() const;
 
@@ -167,6 +172,9 @@ public:
     const ofTexture* filterCopyBound[kFilterSites] = {};
     int filterCopyFrame = -1;
     void makeFilterCopies(int pass, const ofTexture& geometry);
+    // Bytes the filters' copies keep at the processing size width x height
+    // with inputs of `inputSizes` (the room check's share of them).
+    static std::uint64_t filterCopiesBytes(int width, int height, std::span<const glm::ivec2> inputSizes);
     void setFilterCopyUniforms(PassProgram& program, int pass);
 
     // Output layouts (engine/Layouts.cpp).
