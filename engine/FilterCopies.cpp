@@ -7,7 +7,10 @@
 // average is made from what the draw is about to sample (the texture bound
 // on the filter's unit, or the geometry), at the spread worked out from the
 // uniform values the bound program holds, only when those switch the filter
-// on and the program has the filter at all. Units 10 to 15 are free in every
+// on and the program has the filter at all. A filter whose layer is not
+// mixed in (its stage is outside the key of the frame whose uniforms the
+// draw runs with) changes nothing in the picture and makes no average, even
+// while the full program draws. Units 10 to 15 are free in every
 // pass; each pass binds its own averages right before it draws, so filters
 // that read the same picture at the same spread share one. A filter at rest
 // has a black stand-in of its average's kind on its unit (MipCopy::standIn).
@@ -53,15 +56,13 @@ constexpr FilterSite kSites[ofApp::kFilterSites] = {
     {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS", false},
 };
 
-// The bit of each site's filter stage in its program's keys.
+// The bit of each site's filter stage in its program's keys. A name the
+// stage table does not have stops the program (stageBit): with no bit, the
+// filter would never make an average.
 StageMask filterStageBit(int site) {
     static const auto bits = [] {
         std::array<StageMask, ofApp::kFilterSites> found{};
-        for (int i = 0; i < ofApp::kFilterSites; ++i) {
-            const std::span<const Stage> stages = programStages(kSites[i].pass);
-            for (std::size_t k = 0; k < stages.size(); ++k)
-                if (std::string_view(stages[k].leaveOut) == kSites[i].stage) found[i] = StageMask{1} << k;
-        }
+        for (int i = 0; i < ofApp::kFilterSites; ++i) found[i] = stageBit(kSites[i].pass, kSites[i].stage);
         return found;
     }();
     return bits[static_cast<std::size_t>(site)];
@@ -118,7 +119,7 @@ std::uint64_t ofApp::filterCopiesBytes(int width, int height, std::span<const gl
     return bytes;
 }
 
-void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
+void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTexture& geometry) {
     // A copy serves every later filter of the frame that reads the same
     // picture, until the picture is drawn again: the rings and inputs at
     // the end of the frame, a block in its own pass.
@@ -130,12 +131,11 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
     for (GLuint& source : filterCopySources)
         if (newFrame || source == drawnSince) source = 0;
 
-    const GLuint program = kit::gl::activeProgram();
+    const GLuint bound = kit::gl::activeProgram();
     // A filter whose stage is outside the draw's key changes nothing in the
     // picture (its layer is not mixed in): it needs no average, even when
     // the full program draws, as it does while a variant is being built.
-    const PassProgram* passes[] = {&pass1Program, &pass2Program, &pass3Program};
-    const StageMask drawn = passes[pass]->drawKey();
+    const StageMask drawn = program.drawKey();
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
@@ -163,7 +163,7 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         // them, never the frame that turns blur on.
         kit::gl::MipCopy::prepareFor(source, w, h);
         const bool inThePicture = (drawn & filterStageBit(i)) != 0;
-        const float spread = source != 0 && inThePicture ? coarseSpreadOf(program, site.prefix) : -1.0f;
+        const float spread = source != 0 && inThePicture ? coarseSpreadOf(bound, site.prefix) : -1.0f;
         int made = -1;
         if (spread >= 0.0f) {
             for (int j = 0; j < kFilterSites; ++j)

@@ -159,9 +159,10 @@ public:
     void setChannelSource(PassProgram& program, int which, int source);
     // Blur and sharpen read a smooth average of the picture they filter,
     // made from a coarse copy of it (engine/FilterCopies.cpp). Before a pass
-    // draws: the averages its program reads with the uniforms it holds,
-    // bound on the filters' units; a filter at rest costs nothing. After the
-    // pass's uniforms: the averages as the program's textures.
+    // draws, through `program`: the averages it reads with the uniforms it
+    // holds, bound on the filters' units; a filter at rest draws nothing (it
+    // keeps its copy allocated). After the pass's uniforms: the averages as
+    // the program's textures.
     static constexpr int kFilterSites = 7;
     kit::gl::MipCopy filterCopies[kFilterSites];
     // What each copy holds this frame: its picture and its spread.
@@ -171,11 +172,11 @@ public:
     // stand-in of its kind.
     const ofTexture* filterCopyBound[kFilterSites] = {};
     int filterCopyFrame = -1;
-    void makeFilterCopies(int pass, const ofTexture& geometry);
+    void makeFilterCopies(const PassProgram& program, int pass, const ofTexture& geometry);
+    void setFilterCopyUniforms(PassProgram& program, int pass);
     // Bytes the filters' copies keep at the processing size width x height
     // with inputs of `inputSizes` (the room check's share of them).
     static std::uint64_t filterCopiesBytes(int width, int height, std::span<const glm::ivec2> inputSizes);
-    void setFilterCopyUniforms(PassProgram& program, int pass);
 
     // Output layouts (engine/Layouts.cpp).
     void drawOutputLayout();
