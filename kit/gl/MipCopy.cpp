@@ -141,10 +141,11 @@ bool powerOfTwo(std::int64_t n) {
 // largest int must not wrap.
 //
 // That number is never a power of two (one more texel of margin when it
-// would be), so no level's size is one on either axis: the software
-// renderer makes a program's machine code anew for a texture whose size is
-// a power of two where the last one's was not, and with levels of one kind
-// at every size the tent and the blends are made once.
+// would be), so no level's side is a power of two on either axis (each is
+// that number times a power of two): the software renderer makes a
+// program's machine code anew for a texture whose size is a power of two
+// where the last one's was not, and with levels of one kind at every size
+// the tent and the blends are made once.
 struct Axis {
     std::int64_t texels = 0;
     double pad = 0.0;

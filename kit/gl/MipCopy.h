@@ -20,9 +20,10 @@
 //
 // The four edges are weighed alike. The levels cover the picture mirrored
 // about its edges, centred in them: on each axis a level holds a whole
-// number of texels of the coarsest level (16 pixels; never a power of two of
-// them, so that no level's side is one), with at least
-// kMarginPixels of mirrored picture on either side. So the texel grid of
+// number of texels of the coarsest level (16 pixels), a number that is
+// never a power of two, so that no level's side is a power of two either
+// (kit/gl/TextureUnits.h says why), with at least kMarginPixels of mirrored
+// picture on either side. So the texel grid of
 // every level lies the same way about the right and bottom edges as about
 // the left and top ones, a picture and its mirror image blur into mirror
 // images of each other, and the light a wide blur spreads past an edge comes
