@@ -132,10 +132,11 @@ void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTextu
         if (newFrame || source == drawnSince) source = 0;
 
     const GLuint bound = kit::gl::activeProgram();
-    // A filter whose stage is outside the draw's key changes nothing in the
-    // picture (its layer is not mixed in): it needs no average, even when
-    // the full program draws, as it does while a variant is being built.
-    const StageMask drawn = program.drawKey();
+    // A filter whose stage is outside the key of the uniforms the draw runs
+    // with changes nothing in the picture (its layer is not mixed in): it
+    // needs no average, even when the full program draws, as it does while a
+    // variant is being built.
+    const StageMask drawn = program.uniformsKey();
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
