@@ -23,11 +23,11 @@
 // number of texels of the coarsest level (16 pixels), a number that is
 // never a power of two, so that no level's side is a power of two either
 // (kit/gl/TextureUnits.h says why), with at least kMarginPixels of mirrored
-// picture on either side. So the texel grid of
-// every level lies the same way about the right and bottom edges as about
-// the left and top ones, a picture and its mirror image blur into mirror
-// images of each other, and the light a wide blur spreads past an edge comes
-// back into the frame as a mirror sends it. At an odd size the texels of
+// picture on either side. So the texel grid of every level lies the same
+// way about the right and bottom edges as about the left and top ones, a
+// picture and its mirror image blur into mirror images of each other, and
+// the light a wide blur spreads past an edge comes back into the frame as a
+// mirror sends it. At an odd size the texels of
 // level 0 are centred on pixels instead of on their corners, and weigh the
 // 5 pixels about them by the same tent, read halfway between its samples:
 // [1 4 6 4 1] / 16. The margin keeps the clamped reads at each level's own
