@@ -7,7 +7,10 @@
 // average is made from what the draw is about to sample (the texture bound
 // on the filter's unit, or the geometry), at the spread worked out from the
 // uniform values the bound program holds, only when those switch the filter
-// on and the program has the filter at all. Units 10 to 15 are free in every
+// on and the program has the filter at all. A filter whose layer is not
+// mixed in (its stage is outside the key of the frame whose uniforms the
+// draw runs with) changes nothing in the picture and makes no average, even
+// while the full program draws. Units 10 to 15 are free in every
 // pass; each pass binds its own averages right before it draws, so filters
 // that read the same picture at the same spread share one. A filter at rest
 // has a black stand-in of its average's kind on its unit (MipCopy::standIn).
@@ -25,7 +28,9 @@
 
 #include "engine/DelayRings.h"
 #include "engine/ofApp.h"
+#include "kit/core/saturating.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/TextureUnits.h"
 
 namespace {
 
@@ -36,27 +41,28 @@ struct FilterSite {
     int unit;             // the average's unit
     int sourceUnit;       // the unit of the filtered texture; -1: the geometry
     const char* stage;    // the filter's stage in its program (StageTable)
+    // Its picture may be a capture input, of the input's own size; else it
+    // is always of the processing size.
+    bool readsAnInput;
 };
 
 constexpr FilterSite kSites[ofApp::kFilterSites] = {
-    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_FILTERS"},
-    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_FILTERS"},
-    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_FILTERS"},
-    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_FILTERS"},
-    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_FILTERS"},
-    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_FILTERS"},
-    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS"},
+    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_FILTERS", true},
+    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_FILTERS", true},
+    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_FILTERS", false},
+    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_FILTERS", true},
+    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_FILTERS", false},
+    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_FILTERS", false},
+    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS", false},
 };
 
-// The bit of each site's filter stage in its program's keys.
+// The bit of each site's filter stage in its program's keys. A name the
+// stage table does not have stops the program (stageBit): with no bit, the
+// filter would never make an average.
 StageMask filterStageBit(int site) {
     static const auto bits = [] {
         std::array<StageMask, ofApp::kFilterSites> found{};
-        for (int i = 0; i < ofApp::kFilterSites; ++i) {
-            const std::span<const Stage> stages = programStages(kSites[i].pass);
-            for (std::size_t k = 0; k < stages.size(); ++k)
-                if (std::string_view(stages[k].leaveOut) == kSites[i].stage) found[i] = StageMask{1} << k;
-        }
+        for (int i = 0; i < ofApp::kFilterSites; ++i) found[i] = stageBit(kSites[i].pass, kSites[i].stage);
         return found;
     }();
     return bits[static_cast<std::size_t>(site)];
@@ -98,7 +104,22 @@ float coarseSpreadOf(GLuint program, std::string_view prefix) {
     return kit::gl::MipCopy::spreadFor(radius * scale);
 }
 
-void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
+// A filter keeps its copy at the size of the picture it reads, at rest too.
+// An input filter (channels 1 and 2, block 2's input) reads input 1, input 2
+// or a picture of the processing size as the performer switches its source,
+// with no room check between: it counts at the largest of them.
+std::uint64_t ofApp::filterCopiesBytes(int width, int height, std::span<const glm::ivec2> inputSizes) {
+    const std::uint64_t atProcessingSize = kit::gl::MipCopy::bytesFor(width, height);
+    std::uint64_t atAnInputsSize = atProcessingSize;
+    for (const glm::ivec2& input : inputSizes)
+        atAnInputsSize = std::max(atAnInputsSize, kit::gl::MipCopy::bytesFor(input.x, input.y));
+    std::uint64_t bytes = 0;
+    for (const FilterSite& site : kSites)
+        bytes = kit::saturatingAdd(bytes, site.readsAnInput ? atAnInputsSize : atProcessingSize);
+    return bytes;
+}
+
+void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTexture& geometry) {
     // A copy serves every later filter of the frame that reads the same
     // picture, until the picture is drawn again: the rings and inputs at
     // the end of the frame, a block in its own pass.
@@ -110,12 +131,12 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
     for (GLuint& source : filterCopySources)
         if (newFrame || source == drawnSince) source = 0;
 
-    const GLuint program = kit::gl::activeProgram();
-    // A filter whose stage is outside the draw's key changes nothing in the
-    // picture (its layer is not mixed in): it needs no average, even when
-    // the full program draws, as it does while a variant is being built.
-    const PassProgram* passes[] = {&pass1Program, &pass2Program, &pass3Program};
-    const StageMask drawn = passes[pass]->drawKey();
+    const GLuint bound = kit::gl::activeProgram();
+    // A filter whose stage is outside the key of the uniforms the draw runs
+    // with changes nothing in the picture (its layer is not mixed in): it
+    // needs no average, even when the full program draws, as it does while a
+    // variant is being built.
+    const StageMask drawn = program.uniformsKey();
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];
         if (site.pass != pass) continue;
@@ -143,7 +164,7 @@ void ofApp::makeFilterCopies(int pass, const ofTexture& geometry) {
         // them, never the frame that turns blur on.
         kit::gl::MipCopy::prepareFor(source, w, h);
         const bool inThePicture = (drawn & filterStageBit(i)) != 0;
-        const float spread = source != 0 && inThePicture ? coarseSpreadOf(program, site.prefix) : -1.0f;
+        const float spread = source != 0 && inThePicture ? coarseSpreadOf(bound, site.prefix) : -1.0f;
         int made = -1;
         if (spread >= 0.0f) {
             for (int j = 0; j < kFilterSites; ++j)

@@ -55,7 +55,10 @@ bool ofApp::reallocateFramebuffers(int w, int h) {
     // pass mixes framebuffers of two sizes.
     // The filters' averages go first: the room check counted them as free,
     // and the next frame that blurs makes them again at the size it reads.
+    // With memory released and taken, what could not be allocated before
+    // (a copy, its programs' first draws, a stand-in) is tried again.
     for (kit::gl::MipCopy& copy : filterCopies) copy.clear();
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
     for (GLuint& source : filterCopySources) source = 0;
     auto allocateOne = [&](ofFbo& fbo) {
         fbo.allocate(w, h, GL_RGBA, 0);

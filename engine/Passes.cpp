@@ -132,7 +132,7 @@ void ofApp::renderPass1() {
 
     block1Fbo.begin();
     pass1Program.begin(variantKeys[0]);
-    makeFilterCopies(0, fb1DelayRing[slot].getTexture());
+    makeFilterCopies(pass1Program, 0, fb1DelayRing[slot].getTexture());
     fb1DelayRing[slot].draw(0, 0);
     setPass1Uniforms();
     setFilterCopyUniforms(pass1Program, 0);
@@ -160,7 +160,7 @@ void ofApp::renderPass2() {
 
     block2Fbo.begin();
     pass2Program.begin(variantKeys[1]);
-    makeFilterCopies(1, fb2DelayRing[slot].getTexture());
+    makeFilterCopies(pass2Program, 1, fb2DelayRing[slot].getTexture());
     fb2DelayRing[slot].draw(0, 0);
     setPass2Uniforms();
     setFilterCopyUniforms(pass2Program, 1);
@@ -196,7 +196,7 @@ void ofApp::renderPass3() {
     if (!block3Fbo.isAllocated()) return;
     block3Fbo.begin();
     pass3Program.begin(variantKeys[2]);
-    makeFilterCopies(2, block3GeometryTexture);
+    makeFilterCopies(pass3Program, 2, block3GeometryTexture);
     block3GeometryTexture.draw(0, 0);
     setPass3Uniforms();
     setFilterCopyUniforms(pass3Program, 2);

@@ -137,15 +137,29 @@ namespace {
 constexpr std::uint64_t kProcessingSizeImages = 3 + 2 * kDelayRingSize + 1;
 }  // namespace
 
-// The pictures, and the averages every filter site may make while blur or
-// sharpen is on (counted at the processing size: an input's own size is
-// not known before it opens). Saturating: a size past any memory compares
-// as too large instead of wrapping to a small number.
-std::uint64_t ofApp::processingSizeBytes(int width, int height) {
+// The pictures, and the coarse copies that every filter keeps allocated, at
+// rest too, at the size of the picture it reads (filterCopiesBytes): the
+// input filters' at an open input's size where that is the larger. The
+// check knows the inputs open as it runs: none at start-up (they open at
+// the first update, whose request for the start-up size needs no room),
+// and for a later size the inputs as the same update's input requests left
+// them. An input opened later at a larger size grows its filters' copies
+// unchecked, as it grows its own picture. Saturating: a size past any
+// memory compares as too large instead of wrapping to a small number.
+std::uint64_t ofApp::processingSizeBytes(int width, int height, std::span<const glm::ivec2> inputSizes) {
     if (width <= 0 || height <= 0) return 0;
     const std::uint64_t imageBytes = kit::saturatingMul(std::uint64_t(width) * std::uint64_t(height), 4);
     return kit::saturatingAdd(kit::saturatingMul(imageBytes, kProcessingSizeImages),
-                              kit::saturatingMul(kFilterSites, kit::gl::MipCopy::bytesFor(width, height)));
+                              filterCopiesBytes(width, height, inputSizes));
+}
+
+std::array<glm::ivec2, 2> ofApp::openInputSizes() const {
+    std::array<glm::ivec2, 2> sizes{};
+    const ofVideoGrabber* grabbers[] = {&input1Grabber, &input2Grabber};
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (grabbers[i]->isInitialized())
+            sizes[i] = {static_cast<int>(grabbers[i]->getWidth()), static_cast<int>(grabbers[i]->getHeight())};
+    return sizes;
 }
 
 std::uint64_t ofApp::allocatedProcessingSizeBytes() const {
@@ -183,7 +197,7 @@ bool ofApp::processingSizeRefused(int width, int height) const {
     // not fail: the process grows until the system's out-of-memory killer
     // ends it. The old framebuffers are released before the new ones are
     // allocated, so they count as room.
-    const std::uint64_t needed = processingSizeBytes(width, height);
+    const std::uint64_t needed = processingSizeBytes(width, height, openInputSizes());
     const kit::gl::TextureRoom room = kit::gl::textureRoom(kit::gl::rendererMemory(), allocatedProcessingSizeBytes());
     if (kit::gl::fitsWithMargin(needed, room)) return false;
     kit::consoleLine(asked + "its framebuffers need " + kit::gl::megabytes(needed) + " MB and the renderer has " +

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include <glm/vec2.hpp>
 
@@ -136,9 +137,13 @@ public:
     // more than the renderer's memory holds) is refused with one console
     // line before anything is released or allocated.
     bool processingSizeRefused(int width, int height) const;
-    // Bytes of every picture kept at the processing size: the three blocks,
-    // both rings and the pass-3 geometry texture (saturating, never wraps).
-    static std::uint64_t processingSizeBytes(int width, int height);
+    // Bytes a processing size takes: every picture kept at that size (the
+    // three blocks, both rings and the pass-3 geometry texture) and the
+    // filters' coarse copies, the input filters' at the largest of the
+    // processing size and `inputSizes` (saturating, never wraps).
+    static std::uint64_t processingSizeBytes(int width, int height, std::span<const glm::ivec2> inputSizes = {});
+    // The size of each open capture input (0 x 0: not open).
+    std::array<glm::ivec2, 2> openInputSizes() const;
     // Bytes of those pictures allocated now.
     std::uint64_t allocatedProcessingSizeBytes() const;
 
@@ -154,9 +159,10 @@ public:
     void setChannelSource(PassProgram& program, int which, int source);
     // Blur and sharpen read a smooth average of the picture they filter,
     // made from a coarse copy of it (engine/FilterCopies.cpp). Before a pass
-    // draws: the averages its program reads with the uniforms it holds,
-    // bound on the filters' units; a filter at rest costs nothing. After the
-    // pass's uniforms: the averages as the program's textures.
+    // draws, through `program`: the averages it reads with the uniforms it
+    // holds, bound on the filters' units; a filter at rest draws nothing (it
+    // keeps its copy allocated). After the pass's uniforms: the averages as
+    // the program's textures.
     static constexpr int kFilterSites = 7;
     kit::gl::MipCopy filterCopies[kFilterSites];
     // What each copy holds this frame: its picture and its spread.
@@ -166,8 +172,11 @@ public:
     // stand-in of its kind.
     const ofTexture* filterCopyBound[kFilterSites] = {};
     int filterCopyFrame = -1;
-    void makeFilterCopies(int pass, const ofTexture& geometry);
+    void makeFilterCopies(const PassProgram& program, int pass, const ofTexture& geometry);
     void setFilterCopyUniforms(PassProgram& program, int pass);
+    // Bytes the filters' copies keep at the processing size width x height
+    // with inputs of `inputSizes` (the room check's share of them).
+    static std::uint64_t filterCopiesBytes(int width, int height, std::span<const glm::ivec2> inputSizes);
 
     // Output layouts (engine/Layouts.cpp).
     void drawOutputLayout();

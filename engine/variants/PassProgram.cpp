@@ -13,7 +13,7 @@ PassProgram::PassProgram(int pass, ofShader& full, const char* label, kit::gl::P
       worker_(worker),
       bound_(&full),
       boundKey_(fullKey(pass)),
-      drawKey_(fullKey(pass)),
+      uniformsKey_(fullKey(pass)),
       previousKey_(fullKey(pass)) {
     uniforms_.reserve(256);
 }
@@ -113,9 +113,9 @@ const ofShader& PassProgram::choose(StageMask needed, StageMask next, StageMask&
 void PassProgram::begin(StageMask key) {
     forgetVariantsIfSourceChanged();
     collectFinishedBuild();
-    drawKey_ = previousKey_;
+    uniformsKey_ = previousKey_;
     previousKey_ = key;
-    bound_ = &choose(drawKey_, key, boundKey_);
+    bound_ = &choose(uniformsKey_, key, boundKey_);
     bound_->begin();
     if (bound_ != fed_ || bound_->getProgram() != fedProgram_) {
         replayInto(*bound_);

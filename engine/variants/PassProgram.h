@@ -67,12 +67,13 @@ public:
     void setUniformTexture(std::string_view name, const ofTexture& texture, int unit);
 
     // The key of the program the last begin bound (the full key for the
-    // full program).
+    // full program): the stages it holds.
     StageMask boundKey() const { return boundKey_; }
-    // The stages the draw after the last begin must honour: the key of the
-    // frame whose uniforms it runs with. A stage outside it leaves the
-    // picture as it is, whichever program draws.
-    StageMask drawKey() const { return drawKey_; }
+    // The key of the frame whose uniforms the draw after the last begin runs
+    // with (the previous frame's): the stages that draw must honour, which
+    // the bound program holds. A stage outside it leaves the picture as it
+    // is, whichever program draws.
+    StageMask uniformsKey() const { return uniformsKey_; }
     // Whether the variant for `key` is built and waiting in the cache.
     bool hasVariant(StageMask key) const;
     // Off: the full program draws whatever the key (variants stay cached).
@@ -122,7 +123,7 @@ private:
     std::size_t cursor_ = 0;
     const ofShader* bound_;
     StageMask boundKey_;
-    StageMask drawKey_;
+    StageMask uniformsKey_;
     StageMask previousKey_;
     // The program that last received the uniforms, by object and GL name.
     const ofShader* fed_ = nullptr;

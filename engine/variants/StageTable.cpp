@@ -210,6 +210,14 @@ StageMask fullKey(int pass) {
     return n >= 32 ? ~StageMask{0} : (StageMask{1} << n) - 1;
 }
 
+StageMask stageBit(int pass, std::string_view leaveOut) {
+    const std::span<const Stage> stages = programStages(pass);
+    for (std::size_t k = 0; k < stages.size(); ++k)
+        if (leaveOut == stages[k].leaveOut) return StageMask{1} << k;
+    const std::string program = "in program " + std::to_string(pass);
+    tableFault("no such stage", std::string(leaveOut).c_str(), program.c_str());
+}
+
 void MacroTargets::collect(const GuiApp& gui) {
     for (auto& e : elements) e = 0;
     for (const auto& selectors : gui.selectMacro)

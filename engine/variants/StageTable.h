@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/GroupTable.h"
@@ -61,6 +62,11 @@ inline constexpr int kProgramCount = 3;
 std::span<const Stage> programStages(int pass);
 // Every stage of the program: the full program's key.
 StageMask fullKey(int pass);
+// The bit in program `pass`'s keys of the stage that `leaveOut` leaves out.
+// A name the program has no stage for is a fault of the tables that name
+// stages: it stops the program with a line naming it, as the table's own
+// faults do.
+StageMask stageBit(int pass, std::string_view leaveOut);
 
 // Which (group, element) knobs some macro targets, recomputed per frame.
 struct MacroTargets {

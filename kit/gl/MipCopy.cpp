@@ -12,6 +12,7 @@
 #include "kit/core/app.h"
 #include "kit/core/saturating.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/TextureUnits.h"
 
 namespace kit::gl {
 
@@ -140,10 +141,11 @@ bool powerOfTwo(std::int64_t n) {
 // largest int must not wrap.
 //
 // That number is never a power of two (one more texel of margin when it
-// would be), so no level's size is one on either axis: the software
-// renderer makes a program's machine code anew for a texture whose size is
-// a power of two where the last one's was not, and with levels of one kind
-// at every size the tent and the blends are made once.
+// would be), so no level's side is a power of two on either axis (each is
+// that number times a power of two): the software renderer makes a
+// program's machine code anew for a texture whose size is a power of two
+// where the last one's was not, and with levels of one kind at every size
+// the tent and the blends are made once.
 struct Axis {
     std::int64_t texels = 0;
     double pad = 0.0;
@@ -221,22 +223,74 @@ std::uint64_t textureBytes(std::int64_t w, std::int64_t h) {
 // level 0 alone.
 constexpr float kSpreadOffset = 0.3f;
 
+// The GL state a copy's work changes, put back when it goes: the active
+// unit and the textures on units 0 and 1 (allocating a texture binds it on
+// unit 0, the programs read through units 0 and 1), the framebuffers bound
+// for reading and drawing, the program in use (the kit's record of it too)
+// and the scissor test. The caller binds its textures on their units once
+// and draws with them after a copy was made, prepared for or stood in for.
+class BindingsKept {
+public:
+    BindingsKept() : kitProgram_(activeProgram()), kitVertexProgram_(activeVertexProgram()) {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer_);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer_);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit_);
+        for (int u = 0; u < 2; ++u) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_[u]);
+        }
+        glActiveTexture(static_cast<GLenum>(activeUnit_));
+        scissor_ = glIsEnabled(GL_SCISSOR_TEST);
+    }
+    ~BindingsKept() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer_));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer_));
+        for (int u = 1; u >= 0; --u) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_[u]));
+        }
+        glActiveTexture(static_cast<GLenum>(activeUnit_));
+        glUseProgram(static_cast<GLuint>(program_));
+        setActiveProgram(kitProgram_, kitVertexProgram_);
+        if (scissor_) glEnable(GL_SCISSOR_TEST);
+    }
+    BindingsKept(const BindingsKept&) = delete;
+    BindingsKept& operator=(const BindingsKept&) = delete;
+
+    bool scissor() const { return scissor_; }
+
+private:
+    GLuint kitProgram_;
+    GLuint kitVertexProgram_;
+    GLint readFramebuffer_ = 0;
+    GLint drawFramebuffer_ = 0;
+    GLint program_ = 0;
+    GLint activeUnit_ = 0;
+    GLint bound_[2] = {};
+    GLboolean scissor_ = GL_FALSE;
+};
+
 }  // namespace
 
 // What the copies of one context share. The programs: each is a compile of
 // about 100 ms on the software renderer, so every copy in the context
 // shares them; once one fails to build, none of them is used there again
 // and no copy is made in that context. The kinds of picture they have drawn
-// from (see prepareFor), and the stand-ins.
-struct MipCopy::Shared {
+// from (see prepareFor), and the stand-ins (see standIn).
+struct MipCopy::ContextCache {
     std::unordered_map<std::string, ofShader> firstTents;  // by source: taps and mirror on each axis
     ofShader tent;
     ofShader blend[2];  // [two levels]
     bool broken = false;
     bool builtAhead = false;
-    // Each with the shape of the first level's program it was drawn through.
+    // Each with the shape of the first level's program it was drawn through:
+    // the kinds prepared for, and those whose scratch copy could not be
+    // allocated, not tried again until tryFailedAllocationsAgain.
     std::vector<std::pair<int, TextureKind>> prepared;
+    std::vector<std::pair<int, TextureKind>> unprepared;
     ofFbo standIns[4];  // [a power of two across + 2 x down]
+    bool standInRefused[4] = {};  // could not be allocated; not tried again until tryFailedAllocationsAgain
 
     const ofShader* built(ofShader& program, const char* fragment, const char* label) {
         if (!program.isLoaded() && !broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
@@ -261,16 +315,16 @@ struct MipCopy::Shared {
     }
 };
 
-// What the current context's copies share. The table is never destroyed: at
+// The cache of the current context's copies. The table is never destroyed: at
 // exit its contexts are gone, and its objects' release would come after the
 // kit's own tables. A context that has died since takes its entry along.
-MipCopy::Shared& MipCopy::sharedOfCurrentContext() {
-    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<Shared>>();
+MipCopy::ContextCache& MipCopy::cacheOfCurrentContext() {
+    static auto* table = new std::unordered_map<std::uint64_t, std::unique_ptr<ContextCache>>();
     for (auto it = table->begin(); it != table->end();)
         it = kit::contextAlive(it->first) ? std::next(it) : table->erase(it);
-    std::unique_ptr<Shared>& shared = (*table)[kit::currentContextId()];
-    if (!shared) shared = std::make_unique<Shared>();
-    return *shared;
+    std::unique_ptr<ContextCache>& cache = (*table)[kit::currentContextId()];
+    if (!cache) cache = std::make_unique<ContextCache>();
+    return *cache;
 }
 
 float MipCopy::spreadFor(float radiusPixels) {
@@ -280,19 +334,30 @@ float MipCopy::spreadFor(float radiusPixels) {
 
 void MipCopy::prepareFor(GLuint source, int w, int h) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
-    Shared& shared = sharedOfCurrentContext();
-    shared.buildAhead();
-    const int shape = firstLevelShape(w, h);
-    const TextureKind kind = textureKind(source);
-    for (const auto& [seenShape, seenKind] : shared.prepared)
-        if (seenShape == shape && seenKind == kind) return;
-    shared.prepared.emplace_back(shape, kind);
+    ContextCache& cache = cacheOfCurrentContext();
+    if (cache.broken) return;  // no copy is made in this context
+    const std::pair<int, TextureKind> kind(firstLevelShape(w, h), textureKind(source));
+    for (const auto* seen : {&cache.prepared, &cache.unprepared})
+        if (std::find(seen->begin(), seen->end(), kind) != seen->end()) return;
+    const BindingsKept kept;
+    cache.buildAhead();
     // A copy of `source` itself at a small size of the same kind: the first
     // level's program reads the source wherever its own size puts it, and
     // the levels are of one kind at every size. Spread 0 draws the first
     // level and the one-level blend, 1.5 the tent and the two-level blend.
-    MipCopy scratch;
-    for (float spread : {0.0f, 1.5f}) scratch.update(source, smallSizeLike(w), smallSizeLike(h), spread);
+    // The kind counts as prepared once both are drawn: one whose scratch
+    // copy could not be allocated (it says so once) waits until allocations
+    // are tried again, and is not left to the frame that turns a filter on.
+    bool drawn = true;
+    {
+        MipCopy scratch;
+        for (float spread : {0.0f, 1.5f})
+            drawn = drawn && scratch.update(source, smallSizeLike(w), smallSizeLike(h), spread);
+    }
+    if (drawn)
+        cache.prepared.push_back(kind);
+    else if (!cache.broken)
+        cache.unprepared.push_back(kind);
 }
 
 const ofTexture& MipCopy::standIn(int w, int h) {
@@ -300,19 +365,38 @@ const ofTexture& MipCopy::standIn(int w, int h) {
     // where it is not.
     const bool acrossPowerOfTwo = powerOfTwo(averageTexels(w, 0));
     const bool downPowerOfTwo = powerOfTwo(averageTexels(h, 0));
-    ofFbo& standIn = sharedOfCurrentContext().standIns[int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo)];
-    if (!standIn.isAllocated() && haveContext()) {
-        standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
-        standIn.begin();
-        ofClear(0, 0, 0, 255);
-        standIn.end();
+    const int which = int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo);
+    ContextCache& cache = cacheOfCurrentContext();
+    ofFbo& standIn = cache.standIns[which];
+    if (standIn.isAllocated() || cache.standInRefused[which] || !haveContext()) return standIn.getTexture();
+    const BindingsKept kept;
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
+    // Asked for every frame: one that cannot be allocated says so once (the
+    // framebuffer's line), not at every frame. Without it the unit holds
+    // no texture, which reads black as the stand-in does.
+    if (!standIn.isAllocated()) {
+        cache.standInRefused[which] = true;
+        return standIn.getTexture();
     }
+    standIn.begin();
+    ofClear(0, 0, 0, 255);
+    standIn.end();
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     return standIn.getTexture();
+}
+
+void MipCopy::tryFailedAllocationsAgain() {
+    if (!haveContext()) return;
+    ContextCache& cache = cacheOfCurrentContext();
+    cache.unprepared.clear();
+    std::fill(std::begin(cache.standInRefused), std::end(cache.standInRefused), false);
 }
 
 void MipCopy::clear() {
     context_ = 0;
-    shared_ = nullptr;
+    cache_ = nullptr;
     firstTent_ = nullptr;
     sourceW_ = sourceH_ = 0;
     refusedW_ = refusedH_ = 0;
@@ -358,8 +442,8 @@ bool MipCopy::allocate(int w, int h) {
     }
     // The first level's program fits the size; the programs are looked up
     // here, not at every update.
-    shared_ = &sharedOfCurrentContext();
-    firstTent_ = &shared_->firstTentFor(w, h);
+    cache_ = &cacheOfCurrentContext();
+    firstTent_ = &cache_->firstTentFor(w, h);
     context_ = kit::currentContextId();
     sourceW_ = w;
     sourceH_ = h;
@@ -376,13 +460,14 @@ bool MipCopy::reserve(int w, int h) {
     // A size that failed is not tried again every frame, each time with a
     // line on the console, until the copy is cleared.
     if (w == refusedW_ && h == refusedH_ && context == refusedContext_) return false;
+    const BindingsKept kept;
     return allocate(w, h);
 }
 
 bool MipCopy::update(GLuint source, int w, int h, float spread) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext() || !reserve(w, h)) return false;
     const ofShader* firstTent =
-        shared_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
+        cache_->built(firstTent_->second, firstTent_->first.c_str(), "coarse copy first level");
     // The finer of the two levels blended, and how far towards the coarser;
     // a spread on a level reads that level alone.
     const float s = std::isfinite(spread) ? std::clamp(spread, 0.0f, static_cast<float>(kLevels)) : 0.0f;
@@ -393,30 +478,14 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
         f = 0.0f;
     }
     const bool twoLevels = f > 0.0f;
-    const ofShader* tent = shared_->built(shared_->tent, kTentFragment, "coarse copy tent");
-    const ofShader* blender = shared_->built(shared_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
+    const ofShader* tent = cache_->built(cache_->tent, kTentFragment, "coarse copy tent");
+    const ofShader* blender = cache_->built(cache_->blend[twoLevels], blendSource(twoLevels), "coarse copy blend");
     if (firstTent == nullptr || tent == nullptr || blender == nullptr) return false;
 
-    // The programs draw through unit 0 and unit 1: the program about to
-    // draw, what it bound on units 0 and 1 and the framebuffers bound for
-    // reading and drawing are put back.
-    GLint readBinding = 0;
-    GLint drawBinding = 0;
-    GLint program = 0;
-    GLint activeUnit = 0;
-    GLint bound[2] = {};
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    const GLuint kitProgram = activeProgram();
-    const GLuint kitVertexProgram = activeVertexProgram();
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    for (int u = 0; u < 2; ++u) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound[u]);
-    }
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor) glDisable(GL_SCISSOR_TEST);
+    // The programs draw through unit 0 and unit 1, into the copy's own
+    // framebuffers; what the caller had bound is put back.
+    const BindingsKept kept;
+    if (kept.scissor()) glDisable(GL_SCISSOR_TEST);
 
     const Axis across = axisFor(w);
     const Axis down = axisFor(h);
@@ -433,17 +502,6 @@ bool MipCopy::update(GLuint source, int w, int h, float spread) {
     }
     averageIn_ = averageFor(w, h, fine);
     blend(*blender, fine, f, averages_[averageIn_]);
-
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
-    for (int u = 1; u >= 0; --u) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound[u]));
-    }
-    glActiveTexture(static_cast<GLenum>(activeUnit));
-    glUseProgram(static_cast<GLuint>(program));
-    setActiveProgram(kitProgram, kitVertexProgram);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
     return true;
 }
 
@@ -483,50 +541,6 @@ void MipCopy::blend(const ofShader& program, int fine, float f, ofFbo& target) {
     drawTexturedQuad(levels_[fine].getTexture().getTextureId(), 0.0f, 0.0f, target.getWidth(), target.getHeight());
     program.end();
     target.end();
-}
-
-void bindOnUnit(GLuint texture, int unit) {
-    GLint active = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glActiveTexture(static_cast<GLenum>(active));
-}
-
-GLuint textureOnUnit(int unit, int& w, int& h) {
-    w = h = 0;
-    if (!haveContext()) return 0;
-    GLint active = 0;
-    GLint bound = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    if (bound != 0) {
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    }
-    glActiveTexture(static_cast<GLenum>(active));
-    return static_cast<GLuint>(bound);
-}
-
-TextureKind textureKind(GLuint texture) {
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    TextureKind kind;
-    GLint w = 0;
-    GLint h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &kind.format);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &kind.minFilter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &kind.magFilter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &kind.wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &kind.wrapT);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    kind.powerOfTwoW = powerOfTwo(w);
-    kind.powerOfTwoH = powerOfTwo(h);
-    return kind;
 }
 
 }  // namespace kit::gl

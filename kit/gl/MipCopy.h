@@ -20,13 +20,14 @@
 //
 // The four edges are weighed alike. The levels cover the picture mirrored
 // about its edges, centred in them: on each axis a level holds a whole
-// number of texels of the coarsest level (16 pixels; never a power of two of
-// them, so that no level's side is one), with at least
-// kMarginPixels of mirrored picture on either side. So the texel grid of
-// every level lies the same way about the right and bottom edges as about
-// the left and top ones, a picture and its mirror image blur into mirror
-// images of each other, and the light a wide blur spreads past an edge comes
-// back into the frame as a mirror sends it. At an odd size the texels of
+// number of texels of the coarsest level (16 pixels), a number that is
+// never a power of two, so that no level's side is a power of two either
+// (kit/gl/TextureUnits.h says why), with at least kMarginPixels of mirrored
+// picture on either side. So the texel grid of every level lies the same
+// way about the right and bottom edges as about the left and top ones, a
+// picture and its mirror image blur into mirror images of each other, and
+// the light a wide blur spreads past an edge comes back into the frame as a
+// mirror sends it. At an odd size the texels of
 // level 0 are centred on pixels instead of on their corners, and weigh the
 // 5 pixels about them by the same tent, read halfway between its samples:
 // [1 4 6 4 1] / 16. The margin keeps the clamped reads at each level's own
@@ -43,7 +44,10 @@
 //
 // The programs are built once per GL context and shared by every copy in
 // it; prepareFor builds them, and has the renderer make their machine code,
-// before a filter needs them. Every GL binding it touches is put back. Main
+// before a filter needs them. Every call puts back the GL state it changes:
+// the active unit, the textures of the units it used, the framebuffers, the
+// viewport, the program and the clear colour. What cannot be allocated says
+// so once on the console, and is not tried again at every frame. Main
 // thread only.
 #include <GL/glew.h>
 
@@ -84,14 +88,24 @@ public:
     // power of two); so this is asked for every picture a filter may read,
     // before its filter is on. A kind seen before costs a few GL queries.
     // The first call in a context also builds the first level's programs for
-    // both parities of width and height, the tent and both blends.
+    // both parities of width and height, the tent and both blends. A kind
+    // whose small copy cannot be allocated is not prepared for, and waits
+    // for tryFailedAllocationsAgain.
     static void prepareFor(GLuint source, int w, int h);
 
     // A black texture of the same kind as the average of a w x h picture,
     // for a filter's unit while its picture has no average: a program then
     // meets one kind of texture there, average or not, and its machine code
-    // is made once.
+    // is made once. Unallocated when it cannot be allocated; then it waits
+    // for tryFailedAllocationsAgain.
     static const ofTexture& standIn(int w, int h);
+
+    // The kinds prepareFor and the stand-ins standIn could not allocate in
+    // the current context are tried again at their next call. Until then a
+    // failure is not tried again, as the memory that was missing stays
+    // missing until pictures are released: the engine calls this when it
+    // changes its processing size, as it clears its copies.
+    static void tryFailedAllocationsAgain();
 
     // Allocates the levels and averages for a w x h source in the current
     // context, unless they are already: the first update of such a picture
@@ -115,8 +129,10 @@ public:
     std::uint64_t allocatedBytes() const;
 
 private:
-    struct Shared;  // of one GL context: the programs, shared by its copies
-    static Shared& sharedOfCurrentContext();
+    // What the copies of one GL context share: the programs, the kinds of
+    // picture prepared for, the stand-ins.
+    struct ContextCache;
+    static ContextCache& cacheOfCurrentContext();
     // Which average a picture of w x h draws, with `fine` the finer level.
     static int averageFor(int w, int h, int fine);
 
@@ -132,9 +148,9 @@ private:
     ofFbo levels_[kLevels + 1];
     ofFbo averages_[2];  // of half and a quarter of the source's size
     int averageIn_ = 0;  // which of them the last update drew
-    // The programs of the context the levels were allocated in, and among
-    // them the first level's for their size (keyed by its source).
-    Shared* shared_ = nullptr;
+    // The cache of the context the levels were allocated in, and among its
+    // programs the first level's for their size (keyed by its source).
+    ContextCache* cache_ = nullptr;
     std::pair<const std::string, ofShader>* firstTent_ = nullptr;
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
@@ -144,26 +160,5 @@ private:
     int refusedH_ = 0;
     std::uint64_t refusedContext_ = 0;
 };
-
-// What the software renderer makes a program's machine code for, of a
-// texture the program reads: its format, filters and wraps, and on each
-// axis whether its size is a power of two. A program drawn with a texture
-// of another kind on a unit is compiled again.
-struct TextureKind {
-    GLint format = 0, minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
-    bool powerOfTwoW = false, powerOfTwoH = false;
-    bool operator==(const TextureKind&) const = default;
-};
-// The kind of `texture` of the current context (the binding of the active
-// unit is put back).
-TextureKind textureKind(GLuint texture);
-
-// Binds `texture` on `unit` of the current context (the active unit is put
-// back).
-void bindOnUnit(GLuint texture, int unit);
-
-// The size of the texture bound on `unit` of the current context, and its
-// name (0 when none is bound). The active unit is put back.
-GLuint textureOnUnit(int unit, int& w, int& h);
 
 }  // namespace kit::gl

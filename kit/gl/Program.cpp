@@ -41,6 +41,10 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
     return false;
 }
 
+// The builds startBuild has begun in this process, on any thread
+// (programBuildsStarted).
+std::atomic<std::uint64_t> g_buildsStarted{0};
+
 // Both stages compiled and linked with the kit's bindings, nothing waited
 // for: a link of stages that failed to compile fails too, and the stages'
 // own logs are read once everything is complete. The stages are flagged for
@@ -48,8 +52,6 @@ bool stageCompiled(GLuint stage, GLenum type, const std::string& label, const ch
 // attached: deleting the program, from wherever, takes them with it. A
 // separate program has one stage (the other source empty) and is linked to
 // be combined with another in a pipeline.
-std::atomic<std::uint64_t> g_buildsStarted{0};
-
 void startBuild(const std::string& vertexSource, const std::string& fragmentSource, bool separate, GLuint& vertex,
                 GLuint& fragment, GLuint& program) {
     g_buildsStarted.fetch_add(1, std::memory_order_relaxed);

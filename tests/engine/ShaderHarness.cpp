@@ -8,6 +8,7 @@
 
 #include "engine/FilterCopies.h"
 #include "kit/gl/Draw.h"
+#include "kit/gl/TextureUnits.h"
 #include "kit/gl/ofFbo.h"
 
 namespace shadertest {

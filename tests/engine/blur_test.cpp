@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <limits>
 #include <set>
 #include <iterator>
@@ -15,8 +18,10 @@
 #include "ShaderHarness.h"
 #include "engine/ofApp.h"
 #include "kit/gl/Program.h"
+#include "kit/gl/TextureUnits.h"
 #include "kit/gl/ofFbo.h"
 #include "kit/core/log.h"
+#include "support/GlWindow.h"
 
 namespace {
 
@@ -595,6 +600,187 @@ TEST_F(ShaderPasses, CoarseCopiesShareTheirPrograms) {
     std::set<unsigned> programs;
     for (const kit::UniformRecorder::Call& call : recorder.calls()) programs.insert(call.program);
     EXPECT_EQ(programs.size(), 3u) << "the first level's, the further levels' and the blend's";
+}
+
+
+// ---- what a copy leaves bound -----------------------------------------------
+
+// What a caller has bound that a coarse copy's work must leave as it was.
+struct BoundState {
+    GLint activeUnit = 0;
+    GLint unit0 = 0;
+    GLint unit3 = 0;
+    GLfloat clearColour[4] = {};
+    GLint drawFramebuffer = 0;
+    GLint readFramebuffer = 0;
+    GLint viewport[4] = {};
+    GLint program = 0;
+    bool operator==(const BoundState& o) const {
+        return activeUnit == o.activeUnit && unit0 == o.unit0 && unit3 == o.unit3 &&
+               std::equal(std::begin(clearColour), std::end(clearColour), std::begin(o.clearColour)) &&
+               drawFramebuffer == o.drawFramebuffer && readFramebuffer == o.readFramebuffer &&
+               std::equal(std::begin(viewport), std::end(viewport), std::begin(o.viewport)) && program == o.program;
+    }
+};
+
+BoundState boundState() {
+    BoundState s;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeUnit);
+    for (auto [unit, bound] : {std::pair{0, &s.unit0}, std::pair{3, &s.unit3}}) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, bound);
+    }
+    glActiveTexture(static_cast<GLenum>(s.activeUnit));
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColour);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    return s;
+}
+
+std::ostream& operator<<(std::ostream& os, const BoundState& s) {
+    os << "unit " << s.activeUnit - GL_TEXTURE0 << " active, " << s.unit0 << " on unit 0, " << s.unit3
+       << " on unit 3, clear colour (" << s.clearColour[0] << ", " << s.clearColour[1] << ", " << s.clearColour[2]
+       << ", " << s.clearColour[3] << "), framebuffers " << s.drawFramebuffer << " / " << s.readFramebuffer
+       << ", viewport (" << s.viewport[0] << ", " << s.viewport[1] << ", " << s.viewport[2] << ", " << s.viewport[3]
+       << "), program " << s.program;
+    return os;
+}
+
+// A GL context of the test's own, where every kind of picture and of
+// stand-in is new to the coarse copies, whatever ran before in the process.
+class CoarseCopyInItsOwnContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_GL();
+        own_ = testsupport::makeHiddenGlWindow(64, 64);
+        ASSERT_NE(own_, nullptr);
+    }
+    void TearDown() override {
+        kit::gl::failFramebufferAllocationForTesting(0);
+        if (own_ == nullptr) return;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        own_.reset();
+        enginetest::glWindow();
+    }
+    static int cannotAllocateLines(const kit::ConsoleCapture& console) {
+        const std::vector<std::string> lines = console.lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("cannot allocate") != std::string::npos;
+        }));
+    }
+
+private:
+    std::shared_ptr<ofAppBaseWindow> own_;
+};
+
+// The engine binds its textures on their units once and draws with them
+// after a filter's copy has been made, prepared for or stood in for; so
+// every call of a coarse copy puts back what it changes, the first call of
+// a kind (which builds, allocates and clears) as much as the steady one.
+// Each row runs with unit 3 active, textures of the caller's on units 0 and
+// 3, a grey clear colour, a framebuffer and viewport of the caller's and a
+// program in use.
+TEST_F(CoarseCopyInItsOwnContext, EveryCallPutsBackWhatTheCallerHadBound) {
+    {
+        constexpr int w = 65;
+        constexpr int h = 37;
+        ofTexture picture;
+        picture.allocate(w, h, GL_RGBA);
+        ofTexture onUnit0;
+        ofTexture onUnit3;
+        onUnit0.allocate(4, 4, GL_RGBA);
+        onUnit3.allocate(4, 4, GL_RGBA);
+        ofFbo target;
+        target.allocate(16, 16);
+        ofShader program;
+        ASSERT_TRUE(program.setupShaderFromSource(enginetest::kProbeVert,
+                                                  "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+                                                  "caller's program"));
+        kit::gl::MipCopy copy;
+        kit::gl::MipCopy another;
+        struct Call {
+            const char* what;
+            std::function<void()> run;
+        };
+        const Call calls[] = {
+            {"prepareFor a new kind", [&] { kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h); }},
+            {"standIn of a new kind", [&] { kit::gl::MipCopy::standIn(w, h); }},
+            {"reserve that allocates", [&] { EXPECT_TRUE(copy.reserve(w, h)); }},
+            {"update of a reserved copy", [&] { EXPECT_TRUE(copy.update(picture.getTextureId(), w, h, 1.5f)); }},
+            {"update that allocates", [&] { EXPECT_TRUE(another.update(picture.getTextureId(), w, h, 2.6f)); }},
+        };
+        for (const Call& call : calls) {
+            SCOPED_TRACE(call.what);
+            target.begin();
+            glViewport(1, 2, 11, 13);
+            program.begin();
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, onUnit0.getTextureId());
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, onUnit3.getTextureId());
+            glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+            const BoundState before = boundState();
+            call.run();
+            EXPECT_EQ(boundState(), before);
+            program.end();
+            target.end();
+            glActiveTexture(GL_TEXTURE0);
+        }
+    }
+}
+
+// A kind of picture whose small copy cannot be allocated is not counted as
+// prepared for: it says so once however often it is asked for, and once
+// allocations are tried again (as a new processing size has them) it is
+// prepared for, so a copy of it compiles nothing. A picture narrower than
+// the copy's margin has a first level of its own, built only for it.
+TEST_F(CoarseCopyInItsOwnContext, APrepareThatCannotAllocateSaysSoOnceAndIsTriedAgainLater) {
+    constexpr int w = 5;
+    constexpr int h = 7;
+    ofTexture picture;
+    picture.allocate(w, h, GL_RGBA);
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(1, 1000);
+    for (int frame = 0; frame < 5; ++frame) kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+
+    kit::gl::failFramebufferAllocationForTesting(0);
+    const std::uint64_t before = kit::gl::programBuildsStarted();
+    kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    EXPECT_EQ(kit::gl::programBuildsStarted(), before) << "not tried again at every frame";
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
+    kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    EXPECT_GT(kit::gl::programBuildsStarted(), before) << "its first level, built and drawn";
+    const std::uint64_t prepared = kit::gl::programBuildsStarted();
+    kit::gl::MipCopy copy;
+    for (float spread : {0.0f, 1.5f, 3.0f}) ASSERT_TRUE(copy.update(picture.getTextureId(), w, h, spread));
+    EXPECT_EQ(kit::gl::programBuildsStarted(), prepared);
+}
+
+// A stand-in is asked for at every frame: one that cannot be allocated says
+// so once and is left unallocated (its unit reads black, as the stand-in
+// would), until allocations are tried again.
+TEST_F(CoarseCopyInItsOwnContext, AStandInThatCannotAllocateSaysSoOnce) {
+    kit::ConsoleCapture console;
+    kit::gl::failFramebufferAllocationForTesting(1, 1000);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated());
+    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+
+    kit::gl::failFramebufferAllocationForTesting(0);
+    EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated()) << "not tried again at every frame";
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
+    const ofTexture& standIn = kit::gl::MipCopy::standIn(64, 36);
+    ASSERT_TRUE(standIn.isAllocated());
+    EXPECT_TRUE(kit::gl::textureKind(standIn.getTextureId()) == [] {
+        kit::gl::MipCopy copy;
+        ofTexture picture;
+        picture.allocate(64, 36, GL_RGBA);
+        EXPECT_TRUE(copy.update(picture.getTextureId(), 64, 36, 1.5f));
+        return kit::gl::textureKind(copy.average().getTextureId());
+    }()) << "of the average's kind";
+    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
 }
 
 }  // namespace

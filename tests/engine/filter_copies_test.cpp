@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "kit/gl/TextureUnits.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "kit/gl/Draw.h"
 #include "kit/gl/RendererMemory.h"
 #include "kit/gl/ofFbo.h"
+#include "kit/video/FakeCapture.h"
 #include "tests/panel/PanelHarness.h"
 
 namespace {
@@ -571,6 +572,46 @@ TEST_F(ProcessingSize, TheSizeInForceAskedAgainNeedsNoRoom) {
                                  " refused"))
         << console.text();
     expectInForce(width, height, true);
+}
+
+// Every filter keeps its coarse copy allocated, at rest too, at the size of
+// the picture it reads, and channels 1 and 2 and block 2's input may read an
+// input at its own size. 276 MB of memory, 256 of them kept free, leave
+// about 22 MB (the fixture's pictures come back first): 96 x 54 needs under
+// 16 MB with every copy at its own size, and over 30 MB once the three input
+// filters' copies are counted at an input of 1920 x 1080. The input opens in
+// the update that asks for the size, before the check, as the panel can ask
+// for both at once.
+TEST_F(ProcessingSize, TheInputFiltersCopiesAreCountedAtTheInputsSize) {
+    const glm::ivec2 fullHd[] = {{1920, 1080}};
+    ASSERT_LT(ofApp::processingSizeBytes(96, 54), 16 * MB);
+    ASSERT_GT(ofApp::processingSizeBytes(96, 54, fullHd), 30 * MB);
+    kit::ScopedFakeCapture fake;
+    fake->devices = {{"full HD", 1920, 1080}, {"small", 32, 24}};
+    kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 276 * MB});
+    struct Row {
+        const char* what;
+        int device;
+        bool refused;
+    };
+    const Row rows[] = {{"input 1 at 1920 x 1080", 0, true}, {"input 1 at 32 x 24", 1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string room = kit::gl::megabytes(276 * MB + app->allocatedProcessingSizeBytes());
+        gui->input1DeviceId = row.device;
+        gui->input1ChangeRequest = 1;
+        kit::ConsoleCapture console;
+        request(96, 54);
+        gui->input1ChangeRequest = 0;
+        const std::string refusal = "processing resolution 96 x 54 refused: its framebuffers need " +
+                                    kit::gl::megabytes(ofApp::processingSizeBytes(96, 54, fullHd)) +
+                                    " MB and the renderer has " + room +
+                                    " MB of system memory available, of which a quarter, and at least 256 MB, is "
+                                    "kept free; keeping " +
+                                    fixtureSize();
+        EXPECT_EQ(console.contains(refusal), row.refused) << console.text();
+        EXPECT_EQ(console.contains("F I N I S H E D changing processing resolution"), !row.refused) << console.text();
+    }
 }
 
 // A size that cannot be allocated, and the old size not again either: no

@@ -174,6 +174,20 @@ TEST_F(VariantKey, EveryStageNamesADefineAndComesAfterItsParent) {
     }
 }
 
+// Other tables find a stage by its define (the filters' sites do, to tell
+// whether a filter's layer is mixed in): a name the program has no stage
+// for stops the program with a line naming it, as the table's own faults
+// do, where a bit of 0 would leave what it marks off without a word.
+TEST(StageBit, IsTheStagesBitAndANameThatIsNoStageIsAFault) {
+    for (int p = 0; p < kProgramCount; ++p) {
+        const auto stages = programStages(p);
+        for (std::size_t i = 0; i < stages.size(); ++i)
+            EXPECT_EQ(stageBit(p, stages[i].leaveOut), StageMask{1} << i) << stages[i].leaveOut;
+    }
+    EXPECT_DEATH(stageBit(0, "NO_SUCH_STAGE"), "stage table fault: no such stage: NO_SUCH_STAGE in program 0");
+    EXPECT_DEATH(stageBit(2, "NO_CH1_FILTERS"), "stage table fault: no such stage: NO_CH1_FILTERS in program 2");
+}
+
 TEST(VariantSource, DefinesTheStagesLeftOutRightAfterTheVersionLine) {
     const std::string source = "#version 150\nvoid main() {}\n";
     EXPECT_EQ(variantSource(source, 2, fullKey(2)), source);
