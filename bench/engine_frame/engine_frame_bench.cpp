@@ -6,8 +6,10 @@
 // widest), each on its program variants once they are ready. Then the
 // longest frame while a stage is switched on and off every 10 frames for 120
 // frames, as a ratio to a frame of the full programs ("switch: N x"), the
-// average that a blur or sharpen reads, the first frames that turn blur and
-// sharpen on, where a busy frame's time goes, the processor time of the
+// average that a blur or sharpen reads, a steady full-program frame with
+// blur and sharpen on in every filter and, against it and the full-program
+// frame, the first frames that turn them on (with the full programs, and
+// with variants), where a busy frame's time goes, the processor time of the
 // oscillators, parameter evaluation and variant keys, and the delay rings'
 // memory.
 //
@@ -169,18 +171,23 @@ void tunnel(GuiApp& gui) {
     gui.finalMixAndKey.values[0] = 0.25f;
 }
 
-// Blur and sharpen at their widest radius in all seven filters.
+// Blur and sharpen at their widest radius in all seven filters. A filter
+// moves the picture towards its average by blur minus sharpen, so sharpen
+// is the weaker: at equal strength (0.5 and 0.5 on the channels and blocks)
+// the two cancel, the filter makes no average, its program reads the
+// stand-in on its unit instead, and the states below would blur in the two
+// feedback filters only.
 void filtersOn(GuiApp& gui) {
     for (ParameterGroup* adjust : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
-        adjust->values[10] = 0.5f;  // blur amount
-        adjust->values[11] = 1.0f;  // blur radius 10
-        adjust->values[12] = 0.5f;  // sharpen amount
-        adjust->values[13] = 1.0f;  // sharpen radius 10
+        adjust->values[10] = 0.5f;   // blur amount
+        adjust->values[11] = 1.0f;   // blur radius 10
+        adjust->values[12] = 0.25f;  // sharpen amount
+        adjust->values[13] = 1.0f;   // sharpen radius 10
     }
     for (ParameterGroup* filters : {&gui.fb1Filters, &gui.fb2Filters, &gui.block1Filters, &gui.block2Filters}) {
         filters->values[0] = 0.5f;
         filters->values[1] = 1.0f;
-        filters->values[2] = 0.5f;
+        filters->values[2] = 0.25f;
         filters->values[3] = 1.0f;
     }
 }
@@ -294,6 +301,11 @@ int main(int argc, char** argv) {
     filtersOn(*gui);
     double filtersOnMs[3] = {};
     for (double& ms : filtersOnMs) ms = timedMs(frame);
+    // The same state once steady: what the frames that turn blur on are
+    // held to.
+    for (int i = 0; i < 5; ++i) frame();
+    glFinish();
+    const double blurredFullMs = medianMs(runs, frame);
     for (PassProgram* p : passes) p->useVariants = true;
 
     struct Measured {
@@ -406,9 +418,21 @@ int main(int argc, char** argv) {
                 median(evalMs));
     std::printf("average for one blur or sharpen: %.2f copy passes at the narrowest radius, %.2f at the widest\n",
                 averageCopies[0], averageCopies[1]);
-    std::printf("the first three frames with blur and sharpen on in all seven filters: %.1f, %.1f and %.1f ms\n",
-                filtersOnMs[0], filtersOnMs[1], filtersOnMs[2]);
-    std::printf("the longest of 60 frames after blur and sharpen turn on with variants: %.1f ms\n", longestFiltersOn);
+    std::printf(
+        "a steady full-program frame with blur and sharpen on in all seven filters: %.1f ms (%.2f x the "
+        "full-program frame)\n",
+        blurredFullMs, blurredFullMs / fullMs);
+    std::printf(
+        "the first three frames with blur and sharpen on in all seven filters: %.1f, %.1f and %.1f ms\n"
+        "  = %.2f, %.2f and %.2f x the full-program frame, %.2f, %.2f and %.2f x the steady blurred one "
+        "(goal: within 1.5)\n",
+        filtersOnMs[0], filtersOnMs[1], filtersOnMs[2], filtersOnMs[0] / fullMs, filtersOnMs[1] / fullMs,
+        filtersOnMs[2] / fullMs, filtersOnMs[0] / blurredFullMs, filtersOnMs[1] / blurredFullMs,
+        filtersOnMs[2] / blurredFullMs);
+    std::printf(
+        "the longest of 60 frames after blur and sharpen turn on with variants: %.1f ms\n"
+        "  = %.2f x the full-program frame, %.2f x the steady blurred one (goal: within 1.5)\n",
+        longestFiltersOn, longestFiltersOn / fullMs, longestFiltersOn / blurredFullMs);
     std::printf("start-up: setup %.0f ms, first frame %.0f ms, second frame %.0f ms\n", setupMs, firstFrameMs,
                 secondFrameMs);
     std::printf("busy passes: 1 %.2f ms, 2 %.2f ms, 3 %.2f ms; layout and ring copies %.2f ms\n", pass1, pass2, pass3,
