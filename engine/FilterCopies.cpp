@@ -8,15 +8,19 @@
 // on the filter's unit, or the geometry), at the spread worked out from the
 // uniform values the bound program holds, only when those switch the filter
 // on and the program has the filter at all. A filter whose layer is not
-// mixed in (its stage is outside the key of the frame whose uniforms the
-// draw runs with) changes nothing in the picture and makes no average, even
-// while the full program draws. Units 10 to 15 are free in every
-// pass; each pass binds its own averages right before it draws, so filters
-// that read the same picture at the same spread share one. A filter at rest
-// has a black stand-in of its average's kind on its unit (MipCopy::standIn).
-// With the pass's uniforms each average or stand-in is also set as its
-// sampler's texture, so that a variant's first draw on the program worker
-// meets the same kind of texture on those units as the frames will.
+// mixed in, or whose blur and sharpen are at rest (its average stage is
+// outside the key of the frame whose uniforms the draw runs with), changes
+// nothing in the picture and makes no average, even while the full program
+// draws. Units 10 to 15 are free in every pass; each pass binds its own
+// averages right before it draws, so filters that read the same picture at
+// the same spread share one. A filter at rest has a black stand-in of its
+// average's kind on its unit (MipCopy::standIn). A program reads it at the
+// price of an average, so a variant leaves the read out while blur and
+// sharpen are at rest (the _AVERAGE stages); the full program and a variant
+// whose blur and sharpen cancel still read it. With the pass's uniforms
+// each average or stand-in is also set as its sampler's texture, so that a
+// variant's first draw on the program worker meets the same kind of texture
+// on those units as the frames will.
 #include "engine/FilterCopies.h"
 
 #include <algorithm>
@@ -40,23 +44,23 @@ struct FilterSite {
     const char* average;  // the sampler of the average
     int unit;             // the average's unit
     int sourceUnit;       // the unit of the filtered texture; -1: the geometry
-    const char* stage;    // the filter's stage in its program (StageTable)
+    const char* stage;    // the stage of its average's read in its program (StageTable)
     // Its picture may be a capture input, of the input's own size; else it
     // is always of the processing size.
     bool readsAnInput;
 };
 
 constexpr FilterSite kSites[ofApp::kFilterSites] = {
-    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_FILTERS", true},
-    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_FILTERS", true},
-    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_FILTERS", false},
-    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_FILTERS", true},
-    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_FILTERS", false},
-    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_FILTERS", false},
-    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_FILTERS", false},
+    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_AVERAGE", true},
+    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_AVERAGE", true},
+    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_AVERAGE", false},
+    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_AVERAGE", true},
+    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_AVERAGE", false},
+    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_AVERAGE", false},
+    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_AVERAGE", false},
 };
 
-// The bit of each site's filter stage in its program's keys. A name the
+// The bit of each site's average stage in its program's keys. A name the
 // stage table does not have stops the program (stageBit): with no bit, the
 // filter would never make an average.
 StageMask filterStageBit(int site) {
@@ -132,10 +136,10 @@ void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTextu
         if (newFrame || source == drawnSince) source = 0;
 
     const GLuint bound = kit::gl::activeProgram();
-    // A filter whose stage is outside the key of the uniforms the draw runs
-    // with changes nothing in the picture (its layer is not mixed in): it
-    // needs no average, even when the full program draws, as it does while a
-    // variant is being built.
+    // A filter whose average stage is outside the key of the uniforms the
+    // draw runs with changes nothing in the picture (its layer is not mixed
+    // in, or its blur and sharpen are at rest): it needs no average, even
+    // when the full program draws, as it does while a variant is being built.
     const StageMask drawn = program.uniformsKey();
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];

@@ -281,12 +281,19 @@ vec3 localAverage(sampler2D average, vec2 uv, float radius, vec3 c0) {
     return mix(c0, texture(average, uv).rgb, min(radius * radius, 1.0));
 }
 
+// Boost's saturation gain on the filtered colour.
+vec3 boosted(vec3 c, float gain) {
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
+}
+
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
+// With blur and sharpen at rest the weight is 0: a variant then leaves the
+// average's read out (NO_..._AVERAGE) and takes boosted(texture(t, uv).rgb).
 vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
     vec3 c = c0 + weight * (localAverage(average, uv, radius, c0) - c0);
-    return saturationGain(clamp(c, 0.0, 1.0), gain);
+    return boosted(c, gain);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -418,8 +425,12 @@ void main() {
                               : coords.xy;
     ch1Uv = ch1Uv * ch1Fit.xy + ch1Fit.zw;
 #ifndef NO_CH1_FILTERS
+#ifndef NO_CH1_AVERAGE
     float ch1Radius = filterRadius(ch1BlurAmount, ch1BlurRadius, ch1SharpenAmount, ch1SharpenRadius, ch1Scaler);
     vec3 ch1 = filtered(ch1Tex, ch1Average, ch1Uv, ch1Radius, amounts.x, amounts.y);
+#else
+    vec3 ch1 = boosted(texture(ch1Tex, ch1Uv).rgb, amounts.y);
+#endif
 #else
     vec3 ch1 = texture(ch1Tex, ch1Uv).rgb;
 #endif
@@ -436,8 +447,12 @@ void main() {
                               : coords.xy;
     ch2Uv = ch2Uv * ch2Fit.xy + ch2Fit.zw;
 #ifndef NO_CH2_FILTERS
+#ifndef NO_CH2_AVERAGE
     float ch2Radius = filterRadius(ch2BlurAmount, ch2BlurRadius, ch2SharpenAmount, ch2SharpenRadius, ch2Scaler);
     vec3 ch2 = filtered(ch2Tex, ch2Average, ch2Uv, ch2Radius, amounts.z, amounts.w);
+#else
+    vec3 ch2 = boosted(texture(ch2Tex, ch2Uv).rgb, amounts.w);
+#endif
 #else
     vec3 ch2 = texture(ch2Tex, ch2Uv).rgb;
 #endif
@@ -458,8 +473,12 @@ void main() {
     vec2 fbUv =
         FB1_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb1GeoOverflow, FB1_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB1_FILTERS
+#ifndef NO_FB1_AVERAGE
     float fbRadius = filterRadius(fb1BlurAmount, fb1BlurRadius, fb1SharpenAmount, fb1SharpenRadius, 1.0);
     vec3 feedback = filtered(tex0, fb1Average, fbUv, fbRadius, fbFilter.x, fbFilter.y);
+#else
+    vec3 feedback = boosted(texture(tex0, fbUv).rgb, fbFilter.y);
+#endif
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

@@ -225,12 +225,19 @@ vec3 localAverage(sampler2D average, vec2 uv, float radius, vec3 c0) {
     return mix(c0, texture(average, uv).rgb, min(radius * radius, 1.0));
 }
 
+// Boost's saturation gain on the filtered colour.
+vec3 boosted(vec3 c, float gain) {
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
+}
+
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
+// With blur and sharpen at rest the weight is 0: a variant then leaves the
+// average's read out (NO_..._AVERAGE) and takes boosted(texture(t, uv).rgb).
 vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
     vec3 c = c0 + weight * (localAverage(average, uv, radius, c0) - c0);
-    return saturationGain(clamp(c, 0.0, 1.0), gain);
+    return boosted(c, gain);
 }
 
 // ---- colour ----------------------------------------------------------------
@@ -353,10 +360,14 @@ void main() {
                     : coords.xy;
     inUv = inUv * inFit.xy + inFit.zw;
 #ifndef NO_INPUT_FILTERS
+#ifndef NO_INPUT_AVERAGE
     float inRadius = filterRadius(block2InputBlurAmount, block2InputBlurRadius, block2InputSharpenAmount,
                                   block2InputSharpenRadius, block2InputScaler);
     vec3 source =
         filtered(block2InputTex, block2InputAverage, inUv, inRadius, inFilter.x, inFilter.z);
+#else
+    vec3 source = boosted(texture(block2InputTex, inUv).rgb, inFilter.z);
+#endif
 #else
     vec3 source = texture(block2InputTex, inUv).rgb;
 #endif
@@ -373,8 +384,12 @@ void main() {
     vec2 fbUv =
         FB2_GEOMETRY ? geometry(coords.zw, fbGeoA, fbGeoB, fbGeoC.xy, fb2GeoOverflow, FB2_KALEIDOSCOPE) : coords.xy;
 #ifndef NO_FB2_FILTERS
+#ifndef NO_FB2_AVERAGE
     float fbRadius = filterRadius(fb2BlurAmount, fb2BlurRadius, fb2SharpenAmount, fb2SharpenRadius, 1.0);
     vec3 feedback = filtered(tex0, fb2Average, fbUv, fbRadius, fbFilter.x, fbFilter.z);
+#else
+    vec3 feedback = boosted(texture(tex0, fbUv).rgb, fbFilter.z);
+#endif
 #else
     vec3 feedback = texture(tex0, fbUv).rgb;
 #endif

@@ -214,12 +214,19 @@ vec3 localAverage(sampler2D average, vec2 uv, float radius, vec3 c0) {
     return mix(c0, texture(average, uv).rgb, min(radius * radius, 1.0));
 }
 
+// Boost's saturation gain on the filtered colour.
+vec3 boosted(vec3 c, float gain) {
+    return saturationGain(clamp(c, 0.0, 1.0), gain);
+}
+
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
+// With blur and sharpen at rest the weight is 0: a variant then leaves the
+// average's read out (NO_..._AVERAGE) and takes boosted(texture(t, uv).rgb).
 vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;
     vec3 c = c0 + weight * (localAverage(average, uv, radius, c0) - c0);
-    return saturationGain(clamp(c, 0.0, 1.0), gain);
+    return boosted(c, gain);
 }
 
 // ---- key and mix -------------------------------------------------------------
@@ -319,8 +326,12 @@ void main() {
                     ? geometry(coords.zw, b1GeoA, b1GeoB, b1GeoC.xy, block1GeoOverflow, BLOCK1_KALEIDOSCOPE)
                     : coords.xy;
 #ifndef NO_BLOCK1_FILTERS
+#ifndef NO_BLOCK1_AVERAGE
     float b1Radius = filterRadius(block1BlurAmount, block1BlurRadius, block1SharpenAmount, block1SharpenRadius, 1.0);
     vec3 block1 = filtered(block1Output, block1Average, b1Uv, b1Radius, b1Filter.x, b1Filter.z);
+#else
+    vec3 block1 = boosted(texture(block1Output, b1Uv).rgb, b1Filter.z);
+#endif
 #else
     vec3 block1 = texture(block1Output, b1Uv).rgb;
 #endif
@@ -334,8 +345,12 @@ void main() {
                     ? geometry(coords.zw, b2GeoA, b2GeoB, b2GeoC.xy, block2GeoOverflow, BLOCK2_KALEIDOSCOPE)
                     : coords.xy;
 #ifndef NO_BLOCK2_FILTERS
+#ifndef NO_BLOCK2_AVERAGE
     float b2Radius = filterRadius(block2BlurAmount, block2BlurRadius, block2SharpenAmount, block2SharpenRadius, 1.0);
     vec3 block2 = filtered(block2Output, block2Average, b2Uv, b2Radius, b2Filter.x, b2Filter.z);
+#else
+    vec3 block2 = boosted(texture(block2Output, b2Uv).rgb, b2Filter.z);
+#endif
 #else
     vec3 block2 = texture(block2Output, b2Uv).rgb;
 #endif

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
@@ -27,7 +28,16 @@ namespace {
 
 #define FILTERS_STAGE(P, GROUP, PARENT)                                                            \
     Stage{"NO_" P "_FILTERS", PARENT,                                                              \
-          {#GROUP "BlurAmount", #GROUP "SharpenAmount", #GROUP "FiltersBoost"}, {},                \
+          {#GROUP "BlurAmount", #GROUP "SharpenAmount", #GROUP "FiltersBoost"}, {}, {}}
+
+// Within the filters, blur and sharpen: the read of the average. With both
+// at rest (boost alone on) a filter makes no average, and a program that
+// still read one would pay the full price of a read of its unit's stand-in
+// (engine/FilterCopies.cpp); its variant leaves the read out. FILTERS is
+// the filters stage's position in the program's list; the average stages
+// come after every other, so the positions above stay as they are.
+#define AVERAGE_STAGE(P, GROUP, FILTERS)                                                           \
+    Stage{"NO_" P "_AVERAGE", FILTERS, {#GROUP "BlurAmount", #GROUP "SharpenAmount"}, {},         \
           {#GROUP "BlurRadius", #GROUP "SharpenRadius"}}
 
 #define ADJUST_STAGES(P, GROUP, PARENT, FIRST)                                                     \
@@ -82,6 +92,9 @@ std::vector<Stage> program1() {
               {MIX_READS(ch2), "ch2Posterize", "ch2PosterizeInvert"}},
         ADJUST_STAGES("CH2", ch2, 4, 5),
         FEEDBACK_STAGES("FB1", fb1, 9, "fb1KeyOutlineSwitch", "fb1KeyOutlineThick", "fb1KeyOutlineColor"),
+        AVERAGE_STAGE("CH1", ch1, 2),
+        AVERAGE_STAGE("CH2", ch2, 7),
+        AVERAGE_STAGE("FB1", fb1, 12),
     };
 }
 
@@ -90,6 +103,8 @@ std::vector<Stage> program2() {
     return {
         ADJUST_STAGES("INPUT", block2Input, -1, 0),
         FEEDBACK_STAGES("FB2", fb2, 4),
+        AVERAGE_STAGE("INPUT", block2Input, 2),
+        AVERAGE_STAGE("FB2", fb2, 7),
     };
 }
 
@@ -116,6 +131,8 @@ std::vector<Stage> program3() {
         Stage{"NO_MATRIX", 4, {MATRIX_GAINS}, {}, {"matrixMixType", "matrixMixOverflow"}},
         Stage{"NO_FINAL_MIX", 4, {FINAL_MIX}, {},
               {"finalKeyValue", "finalKeyOrder", "finalMixType", "finalMixOverflow", MATRIX_GAINS}},
+        AVERAGE_STAGE("BLOCK1", block1, 2),
+        AVERAGE_STAGE("BLOCK2", block2, 7),
     };
 }
 // clang-format on
@@ -123,6 +140,7 @@ std::vector<Stage> program3() {
 #undef SWITCH
 #undef GEOMETRY_SWITCHES
 #undef FILTERS_STAGE
+#undef AVERAGE_STAGE
 #undef ADJUST_STAGES
 #undef GEOMETRY_STAGES
 #undef MIX_READS
@@ -168,12 +186,25 @@ void deriveKnobs(Stage& stage, int pass) {
     for (std::size_t s = 0; s < stage.switchFields.size(); ++s) stage.switches[s] = stage.switchFields[s].field;
 }
 
+// An average stage sits under the filters stage of its own picture.
+void checkAverageParent(const std::vector<Stage>& stages, const Stage& stage) {
+    const std::string name = stage.leaveOut;
+    const std::string tail = "_AVERAGE";
+    if (!name.ends_with(tail)) return;
+    const std::string filters = name.substr(0, name.size() - tail.size()) + "_FILTERS";
+    if (stage.parent < 0 || filters != stages[static_cast<std::size_t>(stage.parent)].leaveOut)
+        tableFault("not under its filters stage", stage.leaveOut, filters.c_str());
+}
+
 // Built on first use, never changed after.
 const std::array<std::vector<Stage>, kProgramCount>& programs() {
     static const std::array<std::vector<Stage>, kProgramCount> built = [] {
         std::array<std::vector<Stage>, kProgramCount> all = {program1(), program2(), program3()};
         for (int p = 0; p < kProgramCount; ++p)
-            for (Stage& stage : all[static_cast<std::size_t>(p)]) deriveKnobs(stage, p);
+            for (Stage& stage : all[static_cast<std::size_t>(p)]) {
+                deriveKnobs(stage, p);
+                checkAverageParent(all[static_cast<std::size_t>(p)], stage);
+            }
         return all;
     }();
     return built;

@@ -50,7 +50,8 @@ protected:
 TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
     const KeyCase cases[] = {
         {"neutral", [](GuiApp&) {}, 0, 0, 0},
-        {"ch1 blur", [](GuiApp& g) { g.ch1Adjust.values[10] = 0.5f; }, keyOf(0, {"CH1_FILTERS"}), 0, 0},
+        {"ch1 blur", [](GuiApp& g) { g.ch1Adjust.values[10] = 0.5f; }, keyOf(0, {"CH1_FILTERS", "CH1_AVERAGE"}), 0, 0},
+        // Boost alone reads no average.
         {"ch1 boost", [](GuiApp& g) { g.ch1Adjust.values[14] = -0.1f; }, keyOf(0, {"CH1_FILTERS"}), 0, 0},
         {"ch1 kaleidoscope", [](GuiApp& g) { g.ch1Adjust.values[8] = 0.3f; },
          keyOf(0, {"CH1_GEOMETRY", "CH1_KALEIDOSCOPE"}), 0, 0},
@@ -74,7 +75,7 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
              g.ch2MixAndKey.values[0] = 0.5f;
              g.ch2Adjust.values[10] = 0.5f;
          },
-         keyOf(0, {"CH2", "CH2_FILTERS"}), 0, 0},
+         keyOf(0, {"CH2", "CH2_FILTERS", "CH2_AVERAGE"}), 0, 0},
         {"ch2 keyed in by its threshold", [](GuiApp& g) { g.ch2MixAndKey.values[4] = 0.2f; }, keyOf(0, {"CH2"}), 0, 0},
         {"fb1 mix oscillating", [](GuiApp& g) { g.fb1MixAndKeyLfo.values[0] = 0.3f; }, keyOf(0, {"FB1"}), 0, 0},
         {"fb1 temporal filter 2 in the loop",
@@ -94,7 +95,7 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
              g.fb2MixAndKey.values[0] = 0.5f;
              g.fb2Filters.values[2] = 0.5f;
          },
-         0, keyOf(1, {"FB2", "FB2_FILTERS"}), 0},
+         0, keyOf(1, {"FB2", "FB2_FILTERS", "FB2_AVERAGE"}), 0},
         {"block-2 input inverted", [](GuiApp& g) { g.block2InputRGBInvert = true; }, 0, keyOf(1, {"INPUT_COLOUR"}), 0},
         {"block 1 colorized", [](GuiApp& g) { g.block1ColorizeSwitch = true; }, 0, 0, keyOf(2, {"BLOCK1_COLORIZE"})},
         {"block 2 colorized but not mixed", [](GuiApp& g) { g.block2ColorizeSwitch = true; }, 0, 0, 0},
@@ -105,7 +106,7 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
          keyOf(2, {"BLOCK2", "FINAL_MIX"})},
         {"a macro targets ch1 sharpen",
          [](GuiApp& g) { g.selectMacro[5][macroSelectorSlot(groupIndexByKey("ch1Adjust"))] = 13; },
-         keyOf(0, {"CH1_FILTERS"}), 0, 0},
+         keyOf(0, {"CH1_FILTERS", "CH1_AVERAGE"}), 0, 0},
         {"a macro targets the final mix amount",
          [](GuiApp& g) { g.selectMacro[0][macroSelectorSlot(groupIndexByKey("finalMixAndKey"))] = 1; }, 0, 0,
          keyOf(2, {"BLOCK2", "FINAL_MIX"})},

@@ -100,6 +100,25 @@ std::vector<State> states() {
                         for (ParameterGroup* g : {&gui.fb1Color1, &gui.fb2Color1}) g->values[0] = 0.02f;
                         gui.finalMixAndKey.values[0] = 0.25f;
                     }});
+    // Boost alone in every filter, every layer mixed in: the variants read
+    // no average, the full program reads the stand-ins at a weight of 0.
+    list.push_back({"boostWithoutBlur", [](GuiApp& gui) {
+                        for (ParameterGroup* g : {&gui.ch2MixAndKey, &gui.fb1MixAndKey, &gui.fb2MixAndKey})
+                            g->values[0] = 0.5f;
+                        gui.finalMixAndKey.values[0] = 0.25f;
+                        for (ParameterGroup* g : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
+                            g->values[11] = 1.0f;  // blur radius
+                            g->values[14] = 0.3f;  // boost
+                        }
+                        for (ParameterGroup* g : {&gui.fb1Filters, &gui.fb2Filters}) {
+                            g->values[1] = 1.0f;
+                            g->values[8] = 0.3f;
+                        }
+                        for (ParameterGroup* g : {&gui.block1Filters, &gui.block2Filters}) {
+                            g->values[1] = 1.0f;
+                            g->values[4] = 0.3f;
+                        }
+                    }});
     list.push_back({"everythingOn", [](GuiApp& gui) {
                         for (int g = 0; g < kGroupCount; ++g)
                             for (int k = 0; k < 16; ++k) gui.group(g).values[k] = 0.3f - 0.04f * static_cast<float>(k);
