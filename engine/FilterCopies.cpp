@@ -7,17 +7,19 @@
 // average is made from what the draw is about to sample (the texture bound
 // on the filter's unit, or the geometry), at the spread worked out from the
 // uniform values the bound program holds, only when those switch the filter
-// on and the program has the filter at all. A filter whose layer is not
-// mixed in, or whose blur and sharpen are at rest (its average stage is
-// outside the key of the frame whose uniforms the draw runs with), changes
-// nothing in the picture and makes no average, even while the full program
-// draws. Units 10 to 15 are free in every pass; each pass binds its own
-// averages right before it draws, so filters that read the same picture at
-// the same spread share one. A filter at rest has a black stand-in of its
-// average's kind on its unit (MipCopy::standIn). A program reads it at the
-// price of an average, so a variant leaves the read out while blur and
-// sharpen are at rest (the _AVERAGE stages); the full program and a variant
-// whose blur and sharpen cancel still read it. With the pass's uniforms
+// on (a weight, blur minus sharpen, that is not 0) and the program has the
+// filter at all. A filter whose layer is not mixed in, or whose blur and
+// sharpen are at rest or cancel (its average stage is outside the key of
+// the frame whose uniforms the draw runs with), changes nothing in the
+// picture and makes no average, even while the full program draws. Units
+// 10 to 15 are free in every pass; each pass binds its own averages right
+// before it draws, so filters that read the same picture at the same spread
+// share one. A filter at rest has a black stand-in of its average's kind on
+// its unit (MipCopy::standIn). A program reads it at the price of an
+// average, so a variant leaves the read out while blur and sharpen are at
+// rest or cancel for sure (the _AVERAGE stages); the full program still
+// reads it, and so does a variant whose blur and sharpen cancel while a
+// macro may move them apart. With the pass's uniforms
 // each average or stand-in is also set as its sampler's texture, so that a
 // variant's first draw on the program worker meets the same kind of texture
 // on those units as the frames will.
@@ -138,7 +140,7 @@ void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTextu
     const GLuint bound = kit::gl::activeProgram();
     // A filter whose average stage is outside the key of the uniforms the
     // draw runs with changes nothing in the picture (its layer is not mixed
-    // in, or its blur and sharpen are at rest): it needs no average, even
+    // in, or its blur and sharpen are at rest or cancel): it needs no average, even
     // when the full program draws, as it does while a variant is being built.
     const StageMask drawn = program.uniformsKey();
     for (int i = 0; i < kFilterSites; ++i) {

@@ -50,7 +50,7 @@ void ofApp::setup() {
 
 void ofApp::updateVariantKeys() {
     macroTargets.collect(*gui);
-    for (int p = 0; p < kProgramCount; ++p) variantKeys[p] = variantKey(p, *gui, macroTargets);
+    for (int p = 0; p < kProgramCount; ++p) variantKeys[p] = variantKey(p, *gui, macroTargets, evaluation);
 }
 
 void ofApp::update() {

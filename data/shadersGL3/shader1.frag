@@ -288,7 +288,7 @@ vec3 boosted(vec3 c, float gain) {
 
 // Blur and sharpen: the picture moved towards the local average of `radius`
 // (pixels of t) by `weight` (blur - sharpen), then boost's saturation gain.
-// With blur and sharpen at rest the weight is 0: a variant then leaves the
+// With blur and sharpen at rest or cancelling the weight is 0: a variant leaves the
 // average's read out (NO_..._AVERAGE) and takes boosted(texture(t, uv).rgb).
 vec3 filtered(sampler2D t, sampler2D average, vec2 uv, float radius, float weight, float gain) {
     vec3 c0 = texture(t, uv).rgb;

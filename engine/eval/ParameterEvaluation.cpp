@@ -327,6 +327,14 @@ std::vector<UniformSource> uniformSources(int pass, std::string_view name) {
     return sources;
 }
 
+int uniformSlot(int pass, std::string_view name) {
+    if (pass < 0 || pass >= kPassCount) return -1;
+    const auto& table = layout().tables[static_cast<std::size_t>(pass)];
+    for (std::size_t u = 0; u < table.size(); ++u)
+        if (name == table[u].name) return static_cast<int>(u);
+    return -1;
+}
+
 ParameterEvaluation::ParameterEvaluation() {
     for (auto& stage : ranges_) stage[static_cast<std::size_t>(RP::Unit)] = 1.0f;
     auto set = [this](RangeStage s, RP p, float v) { setRange(s, p, v); };

@@ -88,6 +88,9 @@ struct UniformSource {
 // Every knob that feeds the named uniform of pass `pass` (any component), in
 // table order; empty for a uniform the evaluation does not write.
 std::vector<UniformSource> uniformSources(int pass, std::string_view name);
+// The named uniform's place in every evaluator's passTable(pass); -1 for a
+// uniform the evaluation does not write.
+int uniformSlot(int pass, std::string_view name);
 
 class ParameterEvaluation {
 public:

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
@@ -31,14 +33,16 @@ namespace {
           {#GROUP "BlurAmount", #GROUP "SharpenAmount", #GROUP "FiltersBoost"}, {}, {}}
 
 // Within the filters, blur and sharpen: the read of the average. With both
-// at rest (boost alone on) a filter makes no average, and a program that
-// still read one would pay the full price of a read of its unit's stand-in
-// (engine/FilterCopies.cpp); its variant leaves the read out. FILTERS is
-// the filters stage's position in the program's list; the average stages
-// come after every other, so the positions above stay as they are.
+// at rest (boost alone on), or cancelling (the filter's weight, blur minus
+// sharpen as evaluated, is 0), a filter makes no average, and a program
+// that still read one would pay the full price of a read of its unit's
+// stand-in (engine/FilterCopies.cpp); its variant leaves the read out.
+// FILTERS is the filters stage's position in the program's list; the
+// average stages come after every other, so the positions above stay as
+// they are.
 #define AVERAGE_STAGE(P, GROUP, FILTERS)                                                           \
     Stage{"NO_" P "_AVERAGE", FILTERS, {#GROUP "BlurAmount", #GROUP "SharpenAmount"}, {},         \
-          {#GROUP "BlurRadius", #GROUP "SharpenRadius"}}
+          {#GROUP "BlurRadius", #GROUP "SharpenRadius"}, #GROUP "BlurAmount", #GROUP "SharpenAmount"}
 
 #define ADJUST_STAGES(P, GROUP, PARENT, FIRST)                                                     \
     Stage{"NO_" P "_GEOMETRY", PARENT,                                                             \
@@ -160,6 +164,25 @@ int groupOf(ParameterGroup GuiApp::*member) {
     return -1;
 }
 
+// A weight's two uniforms are controls of its stage, so that the stage's
+// knobs are every knob that can move them apart, and one-component values
+// the evaluation writes.
+void deriveWeightSlots(Stage& stage, int pass) {
+    if (stage.weightPlus == nullptr && stage.weightMinus == nullptr) return;
+    const char* names[2] = {stage.weightPlus, stage.weightMinus};
+    const std::span<const UniformValue> table = ParameterEvaluation().passTable(pass);
+    for (int w = 0; w < 2; ++w) {
+        if (names[w] == nullptr) tableFault("a weight of one uniform", stage.leaveOut, "");
+        bool control = false;
+        for (const char* c : stage.controls) control = control || std::string_view(c) == names[w];
+        if (!control) tableFault("weight not among the controls", stage.leaveOut, names[w]);
+        const int slot = uniformSlot(pass, names[w]);
+        if (slot < 0 || table[static_cast<std::size_t>(slot)].type != UniformType::F1)
+            tableFault("weight not an evaluated float", stage.leaveOut, names[w]);
+        stage.weightSlots[w] = slot;
+    }
+}
+
 // The knobs of a stage's controls, from the evaluation's own table. A
 // posterize switch is on only above 0; every other knob is neutral at 0.
 void deriveKnobs(Stage& stage, int pass) {
@@ -173,10 +196,12 @@ void deriveKnobs(Stage& stage, int pass) {
             const Neutral neutral =
                 !source.amplitude && source.formula == Formula::PosterizeSwitch ? Neutral::NotPositive : Neutral::Zero;
             int k = 0;
-            while (k < count && (stage.knobs[k].group != group || stage.knobs[k].neutral != neutral)) ++k;
+            while (k < count && (stage.knobs[k].group != group || stage.knobs[k].neutral != neutral ||
+                                 stage.knobs[k].amplitudes != source.amplitude))
+                ++k;
             if (k == count) {
                 if (count == kMaxStageKnobs) tableFault("too many knob groups", stage.leaveOut, uniform);
-                stage.knobs[count++] = Knobs{group, 0, neutral};
+                stage.knobs[count++] = Knobs{group, 0, neutral, source.amplitude};
             }
             stage.knobs[k].elements = static_cast<std::uint16_t>(stage.knobs[k].elements | (1u << source.element));
         }
@@ -184,6 +209,7 @@ void deriveKnobs(Stage& stage, int pass) {
     if (stage.switchFields.size() > static_cast<std::size_t>(kMaxStageSwitches))
         tableFault("too many switches", stage.leaveOut, "");
     for (std::size_t s = 0; s < stage.switchFields.size(); ++s) stage.switches[s] = stage.switchFields[s].field;
+    deriveWeightSlots(stage, pass);
 }
 
 // An average stage sits under the filters stage of its own picture.
@@ -229,6 +255,24 @@ bool stageActive(const GuiApp& gui, const Stage& stage, const MacroTargets& targ
     return false;
 }
 
+// A weighted stage whose weight is 0 this frame and stays 0 until the next
+// key: its two uniforms are equal as evaluated (so the programs' bounded
+// difference is 0 too), no macro targets a knob of theirs and no oscillator
+// moves them. Then the stage changes nothing in the picture, however far
+// its knobs are from rest.
+bool weightSurelyZero(const GuiApp& gui, const Stage& stage, const MacroTargets& targets,
+                      std::span<const UniformValue> evaluated) {
+    if (stage.weightSlots[0] < 0) return false;
+    for (const Knobs& k : stage.knobs) {
+        if (k.group < 0) continue;
+        if ((targets.elements[k.group] & k.elements) != 0) return false;
+        if (k.amplitudes && awayFromNeutral(gui, k, targets)) return false;
+    }
+    const auto slot = [&](int w) { return static_cast<std::size_t>(stage.weightSlots[w]); };
+    if (slot(0) >= evaluated.size() || slot(1) >= evaluated.size()) return false;
+    return evaluated[slot(0)].v[0] == evaluated[slot(1)].v[0];
+}
+
 }  // namespace
 
 std::span<const Stage> programStages(int pass) {
@@ -259,13 +303,15 @@ void MacroTargets::collect(const GuiApp& gui) {
         }
 }
 
-StageMask variantKey(int pass, const GuiApp& gui, const MacroTargets& targets) {
+StageMask variantKey(int pass, const GuiApp& gui, const MacroTargets& targets, const ParameterEvaluation& evaluated) {
     const std::span<const Stage> stages = programStages(pass);
+    const std::span<const UniformValue> values = evaluated.passTable(pass);
     StageMask key = 0;
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const Stage& stage = stages[i];
         const bool parentActive = stage.parent < 0 || (key & (StageMask{1} << stage.parent)) != 0;
-        if (parentActive && stageActive(gui, stage, targets)) key |= StageMask{1} << i;
+        if (parentActive && stageActive(gui, stage, targets) && !weightSurelyZero(gui, stage, targets, values))
+            key |= StageMask{1} << i;
     }
     return key;
 }

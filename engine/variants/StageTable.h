@@ -17,16 +17,20 @@
 
 #include "app/GroupTable.h"
 
+class ParameterEvaluation;
+
 using StageMask = std::uint32_t;
 
 // Knobs of one parameter group, as a mask of its elements. A knob is away
 // from neutral when its value is not 0 (or, for a switch-like knob, above 0),
-// or when a macro targets it: MIDI may move it at any moment.
+// or when a macro targets it: MIDI may move it at any moment. An
+// oscillator's amplitude away from 0 moves its uniform every frame.
 enum class Neutral { Zero, NotPositive };
 struct Knobs {
     int group = -1;  // index into kGroups; -1 ends the list
     std::uint16_t elements = 0;
     Neutral neutral = Neutral::Zero;
+    bool amplitudes = false;  // the elements are oscillator amplitudes
 };
 
 // A control-state switch that turns a stage on, and the uniform carrying it.
@@ -49,11 +53,19 @@ struct Stage {
     // something above turns it on (radii, slices, key colours, modes), and
     // its inputs.
     std::vector<const char*> reads;
+    // A stage that changes the picture by the difference of two of its
+    // controls (a filter's weight: blur minus sharpen), named here, and by
+    // nothing while their evaluated values are equal and none of its knobs
+    // can move them apart (no macro target, no oscillator). Null: none.
+    const char* weightPlus = nullptr;
+    const char* weightMinus = nullptr;
 
     // Worked out from the above: every knob that feeds a control (its value
     // elements and the amplitudes of its oscillators), and the switches.
     Knobs knobs[kMaxStageKnobs] = {};
     bool GuiApp::*switches[kMaxStageSwitches] = {};
+    // The weight's uniforms' places in the evaluation's table of the pass.
+    int weightSlots[2] = {-1, -1};
 };
 
 inline constexpr int kProgramCount = 3;
@@ -74,8 +86,9 @@ struct MacroTargets {
     void collect(const GuiApp& gui);
 };
 
-// The stages of program `pass` that can be away from neutral.
-StageMask variantKey(int pass, const GuiApp& gui, const MacroTargets& targets);
+// The stages of program `pass` that can be away from neutral, from the
+// control state and this frame's evaluated uniforms (evaluate first).
+StageMask variantKey(int pass, const GuiApp& gui, const MacroTargets& targets, const ParameterEvaluation& evaluated);
 
 // The source with a #define for every stage the key leaves out, inserted
 // after the #version line (a #line keeps the driver's messages pointing at

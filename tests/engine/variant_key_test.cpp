@@ -10,6 +10,7 @@
 
 #include "app/GroupTable.h"
 #include "app/GuiApp.h"
+#include "engine/eval/ParameterEvaluation.h"
 #include "engine/variants/StageTable.h"
 #include "midi/MacroSlots.h"
 
@@ -41,10 +42,12 @@ class VariantKey : public ::testing::Test {
 protected:
     StageMask key(int pass) {
         targets.collect(gui);
-        return variantKey(pass, gui, targets);
+        evaluation.evaluate(gui);
+        return variantKey(pass, gui, targets, evaluation);
     }
     GuiApp gui;
     MacroTargets targets;
+    ParameterEvaluation evaluation;
 };
 
 TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
@@ -107,6 +110,54 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
         {"a macro targets ch1 sharpen",
          [](GuiApp& g) { g.selectMacro[5][macroSelectorSlot(groupIndexByKey("ch1Adjust"))] = 13; },
          keyOf(0, {"CH1_FILTERS", "CH1_AVERAGE"}), 0, 0},
+        // Blur and sharpen cancel: the filter's weight, blur minus sharpen
+        // as evaluated (sharpen's range is 1 on the channels and blocks), is
+        // 0, so it reads no average; boost still needs the filters.
+        {"ch1 blur cancelling sharpen, boost on",
+         [](GuiApp& g) {
+             g.ch1Adjust.values[10] = 0.5f;
+             g.ch1Adjust.values[12] = 0.5f;
+             g.ch1Adjust.values[14] = 0.3f;
+         },
+         keyOf(0, {"CH1_FILTERS"}), 0, 0},
+        {"block 1 blur cancelling sharpen",
+         [](GuiApp& g) {
+             g.block1Filters.values[0] = 0.7f;
+             g.block1Filters.values[2] = 0.7f;
+         },
+         0, 0, keyOf(2, {"BLOCK1_FILTERS"})},
+        // On a feedback filter sharpen's range is 0.6: equal knobs leave a
+        // weight of 0.2, and a sharpen knob of 5/3 the blur's cancels it.
+        {"fb1 blur and sharpen knobs equal in the loop",
+         [](GuiApp& g) {
+             g.fb1MixAndKey.values[0] = 0.5f;
+             g.fb1Filters.values[0] = 0.5f;
+             g.fb1Filters.values[2] = 0.5f;
+         },
+         keyOf(0, {"FB1", "FB1_FILTERS", "FB1_AVERAGE"}), 0, 0},
+        {"fb2 blur cancelling the scaled sharpen in the loop",
+         [](GuiApp& g) {
+             g.fb2MixAndKey.values[0] = 0.5f;
+             g.fb2Filters.values[0] = 0.3f;
+             g.fb2Filters.values[2] = 0.5f;
+         },
+         0, keyOf(1, {"FB2", "FB2_FILTERS"}), 0},
+        // A macro may move one of them apart at any moment.
+        {"ch1 blur cancelling sharpen, a macro targets sharpen",
+         [](GuiApp& g) {
+             g.ch1Adjust.values[10] = 0.5f;
+             g.ch1Adjust.values[12] = 0.5f;
+             g.selectMacro[2][macroSelectorSlot(groupIndexByKey("ch1Adjust"))] = 13;
+         },
+         keyOf(0, {"CH1_FILTERS", "CH1_AVERAGE"}), 0, 0},
+        {"block 2 mixed in, blur cancelling sharpen, a macro targets blur",
+         [](GuiApp& g) {
+             g.matrixMix.values[4] = 0.1f;
+             g.block2Filters.values[0] = 0.5f;
+             g.block2Filters.values[2] = 0.5f;
+             g.selectMacro[0][macroSelectorSlot(groupIndexByKey("block2Filters"))] = 1;
+         },
+         0, 0, keyOf(2, {"BLOCK2", "MATRIX", "BLOCK2_FILTERS", "BLOCK2_AVERAGE"})},
         {"a macro targets the final mix amount",
          [](GuiApp& g) { g.selectMacro[0][macroSelectorSlot(groupIndexByKey("finalMixAndKey"))] = 1; }, 0, 0,
          keyOf(2, {"BLOCK2", "FINAL_MIX"})},
@@ -117,9 +168,11 @@ TEST_F(VariantKey, EachStageJoinsTheKeyWhenItsControlsCanLeaveNeutral) {
         c.set(fresh);
         MacroTargets t;
         t.collect(fresh);
-        EXPECT_EQ(variantKey(0, fresh, t), c.pass1);
-        EXPECT_EQ(variantKey(1, fresh, t), c.pass2);
-        EXPECT_EQ(variantKey(2, fresh, t), c.pass3);
+        ParameterEvaluation evaluation;
+        evaluation.evaluate(fresh);
+        EXPECT_EQ(variantKey(0, fresh, t, evaluation), c.pass1);
+        EXPECT_EQ(variantKey(1, fresh, t, evaluation), c.pass2);
+        EXPECT_EQ(variantKey(2, fresh, t, evaluation), c.pass3);
     }
 }
 

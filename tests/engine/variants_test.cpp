@@ -15,6 +15,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -119,6 +120,29 @@ std::vector<State> states() {
                             g->values[4] = 0.3f;
                         }
                     }});
+    // Blur cancelling sharpen in every filter (sharpen's range is 0.6 on
+    // the feedback filters), with boost, every layer mixed in: the filters'
+    // weights are 0, the variants read no average, the full program reads
+    // the stand-ins at a weight of 0.
+    list.push_back({"blurCancelsSharpen", [](GuiApp& gui) {
+                        for (ParameterGroup* g : {&gui.ch2MixAndKey, &gui.fb1MixAndKey, &gui.fb2MixAndKey})
+                            g->values[0] = 0.5f;
+                        gui.finalMixAndKey.values[0] = 0.25f;
+                        for (ParameterGroup* g : {&gui.ch1Adjust, &gui.ch2Adjust, &gui.block2InputAdjust}) {
+                            g->values[10] = g->values[12] = 0.5f;  // blur, sharpen
+                            g->values[11] = 1.0f;                  // blur radius
+                            g->values[14] = 0.3f;                  // boost
+                        }
+                        for (ParameterGroup* g : {&gui.fb1Filters, &gui.fb2Filters}) {
+                            g->values[0] = 0.3f;
+                            g->values[2] = 0.5f;
+                            g->values[8] = 0.3f;
+                        }
+                        for (ParameterGroup* g : {&gui.block1Filters, &gui.block2Filters}) {
+                            g->values[0] = g->values[2] = 0.5f;
+                            g->values[4] = 0.3f;
+                        }
+                    }});
     list.push_back({"everythingOn", [](GuiApp& gui) {
                         for (int g = 0; g < kGroupCount; ++g)
                             for (int k = 0; k < 16; ++k) gui.group(g).values[k] = 0.3f - 0.04f * static_cast<float>(k);
@@ -194,6 +218,15 @@ TEST_P(VariantPixels, ChosenVariantDrawsWhatTheFullProgramDraws) {
     if (state().name == "neutral") {
         EXPECT_EQ(variants, kProgramCount);
     }
+    // What was compared is a variant without the average's read, drawn
+    // with the filters on.
+    if (state().name == "blurCancelsSharpen")
+        for (int p = 0; p < kProgramCount; ++p)
+            for (const Stage& stage : programStages(p))
+                if (std::string_view(stage.leaveOut).ends_with("_AVERAGE")) {
+                    EXPECT_EQ(app->variantKeys[p] & stageBit(p, stage.leaveOut), 0u) << stage.leaveOut;
+                    EXPECT_NE(app->variantKeys[p] & (StageMask{1} << stage.parent), 0u) << stage.leaveOut;
+                }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, VariantPixels, ::testing::Combine(::testing::ValuesIn(states()), kRoads),
