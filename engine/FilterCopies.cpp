@@ -19,10 +19,10 @@
 // average, so a variant leaves the read out while blur and sharpen are at
 // rest or cancel for sure (the _AVERAGE stages); the full program still
 // reads it, and so does a variant whose blur and sharpen cancel while a
-// macro may move them apart. With the pass's uniforms
-// each average or stand-in is also set as its sampler's texture, so that a
-// variant's first draw on the program worker meets the same kind of texture
-// on those units as the frames will.
+// macro may move them apart. With the pass's uniforms each average or
+// stand-in is also set as its sampler's texture, so that a variant's first
+// draw on the program worker meets the same kind of texture on those units
+// as the frames will.
 #include "engine/FilterCopies.h"
 
 #include <algorithm>
@@ -140,8 +140,9 @@ void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTextu
     const GLuint bound = kit::gl::activeProgram();
     // A filter whose average stage is outside the key of the uniforms the
     // draw runs with changes nothing in the picture (its layer is not mixed
-    // in, or its blur and sharpen are at rest or cancel): it needs no average, even
-    // when the full program draws, as it does while a variant is being built.
+    // in, or its blur and sharpen are at rest or cancel): it needs no
+    // average, even when the full program draws, as it does while a variant
+    // is being built.
     const StageMask drawn = program.uniformsKey();
     for (int i = 0; i < kFilterSites; ++i) {
         const FilterSite& site = kSites[i];

@@ -146,9 +146,14 @@ bool isMountPoint(const fs::path& folder) {
            self.st_dev != parent.st_dev;
 }
 
-void unmount(const fs::path& folder) {
+// Unmounts `folder`, waiting a moment while it is busy.
+void unmountOnceFree(const fs::path& folder) {
     for (int attempt = 0; attempt < 50 && ::umount2(folder.c_str(), 0) != 0 && errno == EBUSY; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void unmount(const fs::path& folder) {
+    unmountOnceFree(folder);
     if (isMountPoint(folder)) ::umount2(folder.c_str(), MNT_DETACH);
 }
 
@@ -181,10 +186,7 @@ bool endedWithin(pid_t pid, std::chrono::milliseconds time) {
 void unmountFuse(const fs::path& mountPoint, pid_t driver) {
     struct stat st {};
     const bool known = ::stat(mountPoint.c_str(), &st) == 0 && isMountPoint(mountPoint);
-    if (known) {
-        for (int attempt = 0; attempt < 50 && ::umount2(mountPoint.c_str(), 0) != 0 && errno == EBUSY; ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (known) unmountOnceFree(mountPoint);
     if (endedWithin(driver, std::chrono::seconds(5))) return;
     if (known) abortFuseConnection(st.st_dev);
     if (isMountPoint(mountPoint)) ::umount2(mountPoint.c_str(), MNT_DETACH);
