@@ -170,7 +170,9 @@ int groupOf(ParameterGroup GuiApp::*member) {
 void deriveWeightSlots(Stage& stage, int pass) {
     if (stage.weightPlus == nullptr && stage.weightMinus == nullptr) return;
     const char* names[2] = {stage.weightPlus, stage.weightMinus};
-    const std::span<const UniformValue> table = ParameterEvaluation().passTable(pass);
+    // The span points into the evaluation, which must outlive every read.
+    const ParameterEvaluation evaluation;
+    const std::span<const UniformValue> table = evaluation.passTable(pass);
     for (int w = 0; w < 2; ++w) {
         if (names[w] == nullptr) tableFault("a weight of one uniform", stage.leaveOut, "");
         bool control = false;
