@@ -127,10 +127,19 @@ std::size_t decodeUtf8(const unsigned char* at, std::size_t left, char32_t& c) {
     return length;
 }
 
-// Each code point in lower case (simple Unicode case mapping), so that "Old",
-// "OLD" and "old", or "café" and "CAFÉ", read alike. Bytes that are no valid
-// UTF-8 are kept as they are. Only used to tell which entry a folded spelling
-// may be; whether the system folds at all is its own answer.
+// One code point folded as a volume that upcases reads it: upper case first,
+// which joins "ς" and "σ" (both "Σ") though their lower cases differ, then
+// lower case, which also joins what only lower case joins (the Kelvin sign
+// and "k"). Simple Unicode mappings, one code point for one.
+char32_t foldedCodePoint(char32_t c, locale_t utf8) {
+    const wint_t upper = ::towupper_l(static_cast<wint_t>(c), utf8);
+    return static_cast<char32_t>(::towlower_l(upper, utf8));
+}
+
+// Each code point folded, so that "Old", "OLD" and "old", "café" and "CAFÉ",
+// or "φως" and "ΦΩΣ" read alike. Bytes that are no valid UTF-8 are kept as
+// they are. Only used to tell which entry a folded spelling may be; whether
+// the system folds at all is its own answer.
 std::u32string caseFolded(const std::string& text) {
     static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
     std::u32string folded;
@@ -144,7 +153,7 @@ std::u32string caseFolded(const std::string& text) {
             c = 0x110000 + *at;
             used = 1;
         } else if (utf8 != locale_t{}) {
-            c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
+            c = foldedCodePoint(c, utf8);
         }
         folded.push_back(c);
         at += used;
@@ -171,7 +180,7 @@ bool systemSaysOneEntry(const std::string& a, const std::string& b) {
     }, second{};
     if (!entryOf(a, first) || !entryOf(b, second)) return false;
     if (sameInode(first, second)) return true;
-    if (caseFolded(a) != caseFolded(b)) return false;
+    if (!spellingsFoldAlike(a, b)) return false;
     return listedWithItsSpelling(a) == Listed::NotExactly || listedWithItsSpelling(b) == Listed::NotExactly;
 }
 
@@ -238,6 +247,10 @@ bool mayRemoveOldName(const std::string& oldPath, const std::string& savedPath) 
     // Off the way by name, it may still be the saved file under another
     // spelling: the system's answer can only keep it.
     return !systemMayHoldItIsTheSavedFile(oldName, way);
+}
+
+bool spellingsFoldAlike(const std::string& a, const std::string& b) {
+    return caseFolded(a) == caseFolded(b);
 }
 
 void setBetweenLookupsHookForTesting(std::function<void()> hook) {

@@ -47,6 +47,14 @@ bool leadToOneName(const std::string& a, const std::string& b);
 // holding the old content.
 bool mayRemoveOldName(const std::string& oldPath, const std::string& savedPath);
 
+// Do the two texts read alike once case is folded, as a case-insensitive
+// volume may read them? Each code point is mapped to upper then to lower
+// case (simple Unicode mappings), as volumes that upcase do: "Old" and "OLD",
+// "café" and "CAFÉ", and "ς", "σ" and "Σ" read alike. Bytes that are no
+// valid UTF-8 are kept as they are. Reading alike only tells which entry a
+// spelling may be; whether the volume folds at all is its own answer.
+bool spellingsFoldAlike(const std::string& a, const std::string& b);
+
 // Tests only: called between the lookups of the two names of a comparison
 // above, where another program may replace a file. Empty to clear.
 void setBetweenLookupsHookForTesting(std::function<void()> hook);

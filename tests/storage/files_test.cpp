@@ -328,6 +328,36 @@ TEST(Files, CopyOverwriteRemoveExist) {
     EXPECT_TRUE(ofDirectory::doesDirectoryExist("initFiles"));
 }
 
+// Which spellings a case-insensitive volume may take for one entry: every
+// code point upper-cased then lower-cased, as volumes that upcase fold.
+struct FoldCase {
+    const char* a;
+    const char* b;
+    bool alike;
+};
+
+TEST(Files, SpellingsFoldAlikeByUpperThenLowerCase) {
+    const FoldCase cases[] = {
+        {"Old", "OLD", true},
+        {"café", "CAFÉ", true},
+        {"ΦΩΣ", "φως", true},  // a final sigma upper-cases to the one sigma
+        {"ς", "σ", true},
+        {"ſ", "s", true},  // the long s upper-cases to S
+        {"ǅ", "ǆ", true},  // a title-case letter
+        {"Ёлка", "ёЛКА", true},
+        {"ß", "SS", false},  // one letter for one: no full mappings
+        {"a", "b", false},
+        // Bytes that are no UTF-8 stay as they are, apart from every letter.
+        {"caf\xe9", "CAF\xe9", true},
+        {"caf\xe9", "café", false},
+        {"\xe9", "\xc9", false},
+    };
+    for (const FoldCase& c : cases) {
+        EXPECT_EQ(kit::spellingsFoldAlike(c.a, c.b), c.alike) << c.a << " / " << c.b;
+        EXPECT_EQ(kit::spellingsFoldAlike(c.b, c.a), c.alike) << c.b << " / " << c.a;
+    }
+}
+
 // Two names compared by the names they lead through, each spelled with its
 // folder resolved. "p/real" holds old.json, new.json and other.json;
 // "p/alias" is a link to that folder. Each case then puts links in place.

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "FileNodes.h"
@@ -155,6 +156,35 @@ TEST(InitFiles, SavingAsDefaultClearsOnlyTheFilesBeforeIt) {
     ASSERT_TRUE(gui.saveInitSettings("a", false));
     EXPECT_TRUE(marked(root, "new"));
     EXPECT_EQ(gui.defaultInitName, "new");
+}
+
+// On a case-sensitive disk two spellings that read alike once case is
+// folded are two files: saving one as the default clears the mark of the
+// other, listed before it, and the next launch applies the saved one.
+TEST(InitFiles, SavingAsDefaultClearsTheMarkOfAnotherSpelling) {
+    for (const auto& [listed, saved] : {std::pair{"A", "a"}, std::pair{"ΦΩΣ", "φως"}}) {
+        SCOPED_TRACE(std::string(listed) + " then " + saved);
+        testsupport::TempDataRoot root;
+        root.write(std::string("initFiles/") + listed + ".json", settings("true", 7));
+        root.write(std::string("initFiles/") + saved + ".json", settings("false", 9));
+        GuiApp gui;
+        kit::ConsoleCapture console;
+        gui.indexInitFiles();
+        ASSERT_EQ(gui.initSettingNames[0], listed);
+        ASSERT_EQ(gui.initSettingNames[1], saved);
+        gui.input2DeviceId = 4;
+        ASSERT_TRUE(gui.saveInitSettings(saved, true));
+        EXPECT_FALSE(marked(root, listed)) << console.text();
+        EXPECT_TRUE(marked(root, saved));
+        const auto other = nlohmann::json::parse(root.read(std::string("initFiles/") + listed + ".json"));
+        EXPECT_EQ(other.at("input2 device id"), 7) << "the other spelling is still its own file";
+
+        GuiApp next;
+        next.indexInitFiles();
+        next.loadDefaultInitSettings();
+        EXPECT_EQ(next.input2DeviceId, 4);
+        EXPECT_EQ(next.defaultInitName, saved);
+    }
 }
 
 TEST(InitFiles, AFailedDefaultSaveLeavesEveryMarkWhereItWas) {

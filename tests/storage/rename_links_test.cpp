@@ -7,13 +7,8 @@
 // passes through stays. The same holds where the file system itself gives
 // one file two spellings: a case-insensitive volume, a second mount.
 #include <gtest/gtest.h>
-#include <locale.h>
 
 #include <algorithm>
-#include <clocale>
-#include <cstring>
-#include <cwchar>
-#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,6 +110,8 @@ const Layout kLayouts[] = {
     kOldFileUnderANewSpelling,
     {"new_name_is_the_old_one_in_upper_case", Volume::CaseInsensitive, "old", "OLD", nullptr, true},
     {"new_name_is_the_old_one_accented_in_upper_case", Volume::CaseInsensitive, "café", "CAFÉ", nullptr, true},
+    // The volume upcases: "ς", "σ" and "Σ" are one letter there.
+    {"new_name_is_the_old_one_in_lower_case_with_a_final_sigma", Volume::CaseInsensitive, "ΦΩΣ", "φως", nullptr, true},
     // ... while another name there is a rename like any other.
     {"another_name", Volume::CaseInsensitive, "Old", "new", nullptr, false},
     // One folder reached by two paths: the names differ, the file is one.
@@ -249,21 +246,6 @@ const Writer kWriters[] = {
      presetSavedUnderTheNewName, slotThreeIsNew},
 };
 
-// A name in lower case, letter by letter, as a case-insensitive volume reads it.
-std::wstring caseFolded(const std::string& name) {
-    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-    const locale_t previous = ::uselocale(utf8);
-    std::wstring wide(name.size(), L'\0');
-    std::mbstate_t state{};
-    const char* from = name.c_str();
-    wide.resize(std::mbsrtowcs(wide.data(), &from, wide.size(), &state) == static_cast<std::size_t>(-1)
-                    ? 0
-                    : std::wcslen(wide.c_str()));
-    for (wchar_t& c : wide) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    ::uselocale(previous);
-    return wide;
-}
-
 // `file` as its folder lists it. On a case-insensitive volume the entry may
 // be listed under another spelling, and the FUSE driver can go on serving a
 // spelling that was replaced with the file it named before: what the volume
@@ -273,7 +255,7 @@ fs::path listedEntryOf(const fs::path& file) {
     fs::path folded;
     for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
         if (entry.path().filename() == file.filename()) return file;
-        if (caseFolded(entry.path().filename().string()) == caseFolded(file.filename().string())) folded = entry.path();
+        if (kit::spellingsFoldAlike(entry.path().filename().string(), file.filename().string())) folded = entry.path();
     }
     return folded.empty() ? file : folded;
 }
@@ -527,6 +509,8 @@ const MarkLink kMarkLinks[] = {
     {"saved_name_links_to_the_listed_one", Volume::Ordinary, "aaa", "zzz", "aaa.json",
      [](const Place&, const fs::path& folder) { fs::create_symlink("aaa.json", folder / "zzz.json"); }},
     {"saved_name_is_the_listed_one_in_lower_case", Volume::CaseInsensitive, "A", "a", "A.json", nullptr},
+    {"saved_name_is_the_listed_one_in_lower_case_with_a_final_sigma", Volume::CaseInsensitive, "ΦΩΣ", "φως", "ΦΩΣ.json",
+     nullptr},
     {"listed_name_links_to_the_saved_one_through_the_other_mount", Volume::SecondMount, "aaa", "zzz", "zzz.json",
      [](const Place& place, const fs::path& folder) {
          fs::create_symlink(throughTheSecondMount(place, folder / "zzz.json"), folder / "aaa.json");
