@@ -104,6 +104,7 @@ public:
     // Every continuous uniform from the control state and the current phases.
     void evaluate(const GuiApp& gui);
 
+    // Views of this evaluator's own tables: they last as long as it does.
     std::span<const UniformValue> pass1() const { return passTable(0); }
     std::span<const UniformValue> pass2() const { return passTable(1); }
     std::span<const UniformValue> pass3() const { return passTable(2); }

@@ -156,7 +156,7 @@ ProgramBuild::State ProgramBuild::poll() {
 }
 
 bool ProgramBuild::finish() {
-    return finishBuild(vertex_, fragment_, program_, label_, logModule_);
+    return finishBuild(vertex_, fragment_, program_, label_, logModule_.c_str());
 }
 
 GLuint ProgramBuild::take() {

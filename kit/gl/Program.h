@@ -62,7 +62,8 @@ private:
     std::uint64_t context_ = 0;
     GLuint vertex_ = 0, fragment_ = 0, program_ = 0;
     std::string label_;
-    const char* logModule_ = "";
+    // A copy: the build reports under it frames after start() returns.
+    std::string logModule_;
 };
 
 // How many program builds this process has started, on any thread: for

@@ -283,6 +283,22 @@ TEST_F(KitGl, ABuildPolledUntilDoneHandsOverItsProgramOrReportsOnce) {
               1);
 }
 
+// A build reports frames after start() returns, under the module it was
+// started with, even when the caller's text of that name is gone by then.
+TEST_F(KitGl, ABuildReportsUnderItsModuleOnceTheCallersNameIsGone) {
+    kit::ConsoleCapture console;
+    kit::gl::ProgramBuild bad;
+    {
+        const std::string module = "a module named at length, past any short string";
+        bad.start(kProbeVert, "#version 150\nvoid main() { nope }\n", "module probe", module.c_str());
+    }
+    for (int frame = 0; frame < 1000 && bad.poll() == kit::gl::ProgramBuild::State::Building; ++frame) {
+    }
+    EXPECT_EQ(bad.state(), kit::gl::ProgramBuild::State::Failed);
+    EXPECT_TRUE(console.contains("] a module named at length, past any short string: module probe.frag does not compile"))
+        << console.text();
+}
+
 // The worker builds on its own thread and context: a good program comes
 // back linked and draws in the window's context, a broken one is reported
 // once and comes back as nothing; a stopped worker builds no more.

@@ -2,6 +2,7 @@
 // tab tables of the tests' own.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "PanelHarness.h"
@@ -27,8 +28,9 @@ GroupPanelSpec lfoPanel(int group, const char* suffix) {
     GroupPanelSpec s;
     s.kind = PanelKind::Lfo;
     s.group = group;
-    static std::vector<std::string> labels;  // stable storage for the labels below
-    labels.reserve(1000);
+    // Stable storage for the labels below: a deque keeps its strings in place
+    // as it grows, where a vector would move them (and their short texts).
+    static std::deque<std::string> labels;
     labels.push_back(std::string("midi/gui ##") + suffix);
     s.midiGuiLabel = labels.back().c_str();
     labels.push_back(std::string("reset ##") + suffix);
