@@ -15,14 +15,16 @@
 // 10 to 15 are free in every pass; each pass binds its own averages right
 // before it draws, so filters that read the same picture at the same spread
 // share one. A filter at rest has a black stand-in of its average's kind on
-// its unit (MipCopy::standIn). A program reads it at the price of an
-// average, so a variant leaves the read out while blur and sharpen are at
-// rest or cancel for sure (the _AVERAGE stages); the full program still
-// reads it, and so does a variant whose blur and sharpen cancel while a
-// macro may move them apart. With the pass's uniforms each average or
-// stand-in is also set as its sampler's texture, so that a variant's first
-// draw on the program worker meets the same kind of texture on those units
-// as the frames will.
+// its unit (MipCopy::standIn); so has a filter on whose copy cannot be
+// allocated, which draws as if its blur and sharpen were at rest until its
+// copy is made (the copies are tried again about once a second). A program
+// reads the stand-in at the price of an average, so a variant leaves the
+// read out while blur and sharpen are at rest or cancel for sure (the
+// _AVERAGE stages); the full program still reads it, and so does a variant
+// whose blur and sharpen cancel while a macro may move them apart. With the
+// pass's uniforms each average or stand-in is also set as its sampler's
+// texture, so that a variant's first draw on the program worker meets the
+// same kind of texture on those units as the frames will.
 #include "engine/FilterCopies.h"
 
 #include <algorithm>
@@ -44,6 +46,8 @@ struct FilterSite {
     int pass;
     const char* prefix;
     const char* average;  // the sampler of the average
+    const char* blurAmount;
+    const char* sharpenAmount;
     int unit;             // the average's unit
     int sourceUnit;       // the unit of the filtered texture; -1: the geometry
     const char* stage;    // the stage of its average's read in its program (StageTable)
@@ -52,15 +56,21 @@ struct FilterSite {
     bool readsAnInput;
 };
 
+// A site's uniforms and sampler are named after its prefix P.
+#define SITE(PASS, P, UNIT, SOURCE_UNIT, STAGE, READS_AN_INPUT) \
+    FilterSite { PASS, #P, #P "Average", #P "BlurAmount", #P "SharpenAmount", UNIT, SOURCE_UNIT, STAGE, READS_AN_INPUT }
+
 constexpr FilterSite kSites[ofApp::kFilterSites] = {
-    {0, "ch1", "ch1Average", 10, 2, "NO_CH1_AVERAGE", true},
-    {0, "ch2", "ch2Average", 11, 3, "NO_CH2_AVERAGE", true},
-    {0, "fb1", "fb1Average", 12, -1, "NO_FB1_AVERAGE", false},
-    {1, "block2Input", "block2InputAverage", 10, 6, "NO_INPUT_AVERAGE", true},
-    {1, "fb2", "fb2Average", 11, -1, "NO_FB2_AVERAGE", false},
-    {2, "block1", "block1Average", 10, 9, "NO_BLOCK1_AVERAGE", false},
-    {2, "block2", "block2Average", 11, 8, "NO_BLOCK2_AVERAGE", false},
+    SITE(0, ch1, 10, 2, "NO_CH1_AVERAGE", true),
+    SITE(0, ch2, 11, 3, "NO_CH2_AVERAGE", true),
+    SITE(0, fb1, 12, -1, "NO_FB1_AVERAGE", false),
+    SITE(1, block2Input, 10, 6, "NO_INPUT_AVERAGE", true),
+    SITE(1, fb2, 11, -1, "NO_FB2_AVERAGE", false),
+    SITE(2, block1, 10, 9, "NO_BLOCK1_AVERAGE", false),
+    SITE(2, block2, 11, 8, "NO_BLOCK2_AVERAGE", false),
 };
+
+#undef SITE
 
 // The bit of each site's average stage in its program's keys. A name the
 // stage table does not have stops the program (stageBit): with no bit, the
@@ -125,7 +135,7 @@ std::uint64_t ofApp::filterCopiesBytes(int width, int height, std::span<const gl
     return bytes;
 }
 
-void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTexture& geometry) {
+void ofApp::makeFilterCopies(PassProgram& program, int pass, const ofTexture& geometry) {
     // A copy serves every later filter of the frame that reads the same
     // picture, until the picture is drawn again: the rings and inputs at
     // the end of the frame, a block in its own pass.
@@ -182,6 +192,14 @@ void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTextu
                 made = i;
             }
         }
+        // A filter on whose average cannot be made (its copy could not be
+        // allocated) would mix its picture with the stand-in's black: this
+        // draw runs with its blur and sharpen at rest instead. The pass sets
+        // their values again after the draw, for the next one.
+        if (spread >= 0.0f && made < 0) {
+            program.setUniform1fForThisDraw(site.blurAmount, 0.0f);
+            program.setUniform1fForThisDraw(site.sharpenAmount, 0.0f);
+        }
         // A filter at rest keeps its copy allocated for its picture, so that
         // the frame that turns it on allocates nothing either.
         if (made < 0 && source != 0) filterCopies[i].reserve(w, h);
@@ -192,6 +210,11 @@ void ofApp::makeFilterCopies(const PassProgram& program, int pass, const ofTextu
         filterCopyBound[i] = made >= 0 ? &filterCopies[made].average() : &kit::gl::MipCopy::standIn(w, h);
         kit::gl::bindOnUnit(filterCopyBound[i]->getTextureId(), site.unit);
     }
+}
+
+void ofApp::tryFailedAllocationsAgain() {
+    framesSinceAllocationRetry = 0;
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
 }
 
 void ofApp::setFilterCopyUniforms(PassProgram& program, int pass) {

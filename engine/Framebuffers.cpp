@@ -58,7 +58,7 @@ bool ofApp::reallocateFramebuffers(int w, int h) {
     // With memory released and taken, what could not be allocated before
     // (a copy, its programs' first draws, a stand-in) is tried again.
     for (kit::gl::MipCopy& copy : filterCopies) copy.clear();
-    kit::gl::MipCopy::tryFailedAllocationsAgain();
+    tryFailedAllocationsAgain();
     for (GLuint& source : filterCopySources) source = 0;
     auto allocateOne = [&](ofFbo& fbo) {
         fbo.allocate(w, h, GL_RGBA, 0);

@@ -207,6 +207,7 @@ bool ofApp::processingSizeRefused(int width, int height) const {
 }
 
 void ofApp::draw() {
+    if (++framesSinceAllocationRetry >= kFramesBetweenAllocationRetries) tryFailedAllocationsAgain();
     evaluation.evaluate(*gui);
     updateVariantKeys();
     renderPass1();

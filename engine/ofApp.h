@@ -172,8 +172,16 @@ public:
     // stand-in of its kind.
     const ofTexture* filterCopyBound[kFilterSites] = {};
     int filterCopyFrame = -1;
-    void makeFilterCopies(const PassProgram& program, int pass, const ofTexture& geometry);
+    void makeFilterCopies(PassProgram& program, int pass, const ofTexture& geometry);
     void setFilterCopyUniforms(PassProgram& program, int pass);
+    // What the copies could not allocate (a copy, the programs' first draws
+    // for a kind of picture, a stand-in) is tried again at a size change,
+    // as memory was released and taken, and every so many frames (about a
+    // second at the frame rate setup asks for), as memory that another
+    // program held may have come back: a passing failure does not last.
+    static constexpr int kFramesBetweenAllocationRetries = 30;
+    int framesSinceAllocationRetry = 0;
+    void tryFailedAllocationsAgain();
     // Bytes the filters' copies keep at the processing size width x height
     // with inputs of `inputSizes` (the room check's share of them).
     static std::uint64_t filterCopiesBytes(int width, int height, std::span<const glm::ivec2> inputSizes);

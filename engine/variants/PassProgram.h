@@ -65,6 +65,10 @@ public:
     void setUniform4f(std::string_view name, float x, float y, float z, float w);
     void setUniform1i(std::string_view name, int v);
     void setUniformTexture(std::string_view name, const ofTexture& texture, int unit);
+    // A value for the next draw alone, on the bound program, and not kept:
+    // the pass sets the uniform again after the draw, and that value is the
+    // one this or another program draws with next.
+    void setUniform1fForThisDraw(std::string_view name, float v) const { bound_->setUniform1f(name, v); }
 
     // The key of the program the last begin bound (the full key for the
     // full program): the stages it holds.

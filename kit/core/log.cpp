@@ -17,6 +17,7 @@ namespace {
 std::mutex g_consoleMutex;                 // serialises printing and capture
 ConsoleCapture::State* g_capture = nullptr;  // guarded by g_consoleMutex
 std::atomic<ofLogLevel> g_level{OF_LOG_NOTICE};
+thread_local int t_quietReports = 0;  // QuietReports alive on this thread
 }  // namespace
 
 void deliver(const std::string& line, bool toStderr) {
@@ -50,7 +51,7 @@ const char* logLevelName(ofLogLevel level) {
 }
 
 void log(ofLogLevel level, std::string_view module, std::string_view message) {
-    if (level < g_level.load() || level >= OF_LOG_SILENT) return;
+    if (level < g_level.load() || level >= OF_LOG_SILENT || t_quietReports > 0) return;
     std::string line = "[";
     line += logLevelName(level);
     line += "] ";
@@ -58,6 +59,14 @@ void log(ofLogLevel level, std::string_view module, std::string_view message) {
     if (!module.empty() && !message.empty()) line += ": ";
     line += message;
     deliver(line, level >= OF_LOG_WARNING);
+}
+
+QuietReports::QuietReports(bool quiet) : quiet_(quiet) {
+    if (quiet_) ++t_quietReports;
+}
+
+QuietReports::~QuietReports() {
+    if (quiet_) --t_quietReports;
 }
 
 void setLogLevel(ofLogLevel level) { g_level.store(level); }
@@ -106,6 +115,13 @@ bool ConsoleCapture::contains(std::string_view fragment) const {
     for (const auto& l : lines())
         if (l.find(fragment) != std::string::npos) return true;
     return false;
+}
+
+int ConsoleCapture::count(std::string_view fragment) const {
+    int n = 0;
+    for (const auto& l : lines())
+        if (l.find(fragment) != std::string::npos) ++n;
+    return n;
 }
 
 void ConsoleCapture::clear() {

@@ -22,6 +22,20 @@ void setLogLevel(ofLogLevel level);
 ofLogLevel logLevel();
 const char* logLevelName(ofLogLevel level);
 
+// While one that is `quiet` lives, the reports its own thread makes are
+// dropped (plain console lines still print): for trying again what has
+// already said that it failed, which would otherwise say so at every try.
+class QuietReports {
+public:
+    explicit QuietReports(bool quiet = true);
+    ~QuietReports();
+    QuietReports(const QuietReports&) = delete;
+    QuietReports& operator=(const QuietReports&) = delete;
+
+private:
+    bool quiet_;
+};
+
 // Captures every console line and log report for as long as it lives. Only one
 // capture is active at a time (the newest); `echo` keeps printing as well.
 class ConsoleCapture {
@@ -34,6 +48,7 @@ public:
     std::vector<std::string> lines() const;
     std::string text() const;  // all lines joined with '\n'
     bool contains(std::string_view fragment) const;
+    int count(std::string_view fragment) const;  // the lines that contain it
     void clear();
 
     struct State;  // internal

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/core/app.h"
+#include "kit/core/log.h"
 #include "kit/core/saturating.h"
 #include "kit/gl/GlContext.h"
 #include "kit/gl/TextureUnits.h"
@@ -278,19 +279,27 @@ private:
 // shares them; once one fails to build, none of them is used there again
 // and no copy is made in that context. The kinds of picture they have drawn
 // from (see prepareFor), and the stand-ins (see standIn).
+//
+// What could not be allocated notes the round it failed in, and is not
+// tried again in that round: tryFailedAllocationsAgain starts the next.
 struct MipCopy::ContextCache {
+    using Kind = std::pair<int, TextureKind>;  // with the shape of the first level's program
+    struct Unprepared {
+        Kind kind;
+        std::uint64_t round;
+    };
     std::unordered_map<std::string, ofShader> firstTents;  // by source: taps and mirror on each axis
     ofShader tent;
     ofShader blend[2];  // [two levels]
     bool broken = false;
     bool builtAhead = false;
-    // Each with the shape of the first level's program it was drawn through:
-    // the kinds prepared for, and those whose scratch copy could not be
-    // allocated, not tried again until tryFailedAllocationsAgain.
-    std::vector<std::pair<int, TextureKind>> prepared;
-    std::vector<std::pair<int, TextureKind>> unprepared;
-    ofFbo standIns[4];  // [a power of two across + 2 x down]
-    bool standInRefused[4] = {};  // could not be allocated; not tried again until tryFailedAllocationsAgain
+    std::uint64_t round = 1;
+    // The kinds prepared for, and those whose scratch copy could not be
+    // allocated.
+    std::vector<Kind> prepared;
+    std::vector<Unprepared> unprepared;
+    ofFbo standIns[4];                      // [a power of two across + 2 x down]
+    std::uint64_t standInRefusedIn[4] = {};  // the round it could not be allocated in; 0: none
 
     const ofShader* built(ofShader& program, const char* fragment, const char* label) {
         if (!program.isLoaded() && !broken && !program.setupShaderFromSource(textureVertexSource(), fragment, label))
@@ -336,9 +345,12 @@ void MipCopy::prepareFor(GLuint source, int w, int h) {
     if (source == 0 || w <= 0 || h <= 0 || !haveContext()) return;
     ContextCache& cache = cacheOfCurrentContext();
     if (cache.broken) return;  // no copy is made in this context
-    const std::pair<int, TextureKind> kind(firstLevelShape(w, h), textureKind(source));
-    for (const auto* seen : {&cache.prepared, &cache.unprepared})
-        if (std::find(seen->begin(), seen->end(), kind) != seen->end()) return;
+    const ContextCache::Kind kind(firstLevelShape(w, h), textureKind(source));
+    if (std::find(cache.prepared.begin(), cache.prepared.end(), kind) != cache.prepared.end()) return;
+    const auto failed = std::find_if(cache.unprepared.begin(), cache.unprepared.end(),
+                                     [&kind](const ContextCache::Unprepared& u) { return u.kind == kind; });
+    const bool failedBefore = failed != cache.unprepared.end();
+    if (failedBefore && failed->round == cache.round) return;
     const BindingsKept kept;
     cache.buildAhead();
     // A copy of `source` itself at a small size of the same kind: the first
@@ -351,13 +363,20 @@ void MipCopy::prepareFor(GLuint source, int w, int h) {
     bool drawn = true;
     {
         MipCopy scratch;
-        for (float spread : {0.0f, 1.5f})
-            drawn = drawn && scratch.update(source, smallSizeLike(w), smallSizeLike(h), spread);
+        const int smallW = smallSizeLike(w);
+        const int smallH = smallSizeLike(h);
+        drawn = scratch.reserve(smallW, smallH, failedBefore);
+        for (float spread : {0.0f, 1.5f}) drawn = drawn && scratch.update(source, smallW, smallH, spread);
     }
-    if (drawn)
+    if (drawn) {
         cache.prepared.push_back(kind);
-    else if (!cache.broken)
-        cache.unprepared.push_back(kind);
+        if (failedBefore) cache.unprepared.erase(failed);
+    } else if (!cache.broken) {
+        if (failedBefore)
+            failed->round = cache.round;
+        else
+            cache.unprepared.push_back({kind, cache.round});
+    }
 }
 
 const ofTexture& MipCopy::standIn(int w, int h) {
@@ -368,18 +387,23 @@ const ofTexture& MipCopy::standIn(int w, int h) {
     const int which = int(acrossPowerOfTwo) + 2 * int(downPowerOfTwo);
     ContextCache& cache = cacheOfCurrentContext();
     ofFbo& standIn = cache.standIns[which];
-    if (standIn.isAllocated() || cache.standInRefused[which] || !haveContext()) return standIn.getTexture();
+    std::uint64_t& refusedIn = cache.standInRefusedIn[which];
+    if (standIn.isAllocated() || refusedIn == cache.round || !haveContext()) return standIn.getTexture();
     const BindingsKept kept;
     GLfloat clearColour[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
+    {
+        const kit::QuietReports quiet(refusedIn != 0);
+        standIn.allocate(acrossPowerOfTwo ? 1 : 3, downPowerOfTwo ? 1 : 3, kFormat);
+    }
     // Asked for every frame: one that cannot be allocated says so once (the
-    // framebuffer's line), not at every frame. Without it the unit holds
-    // no texture, which reads black as the stand-in does.
+    // framebuffer's line), not at every frame nor at every retry. Without it
+    // the unit holds no texture, which reads black as the stand-in does.
     if (!standIn.isAllocated()) {
-        cache.standInRefused[which] = true;
+        refusedIn = cache.round;
         return standIn.getTexture();
     }
+    refusedIn = 0;
     standIn.begin();
     ofClear(0, 0, 0, 255);
     standIn.end();
@@ -389,9 +413,7 @@ const ofTexture& MipCopy::standIn(int w, int h) {
 
 void MipCopy::tryFailedAllocationsAgain() {
     if (!haveContext()) return;
-    ContextCache& cache = cacheOfCurrentContext();
-    cache.unprepared.clear();
-    std::fill(std::begin(cache.standInRefused), std::end(cache.standInRefused), false);
+    ++cacheOfCurrentContext().round;
 }
 
 void MipCopy::clear() {
@@ -401,6 +423,7 @@ void MipCopy::clear() {
     sourceW_ = sourceH_ = 0;
     refusedW_ = refusedH_ = 0;
     refusedContext_ = 0;
+    refusedRound_ = 0;
     for (ofFbo& l : levels_) l.clear();
     for (ofFbo& a : averages_) a.clear();
 }
@@ -418,8 +441,9 @@ std::uint64_t MipCopy::bytesFor(int w, int h) {
 // Every level and average is allocated, or none is.
 std::uint64_t MipCopy::allocatedBytes() const { return levels_[0].isAllocated() ? bytesFor(sourceW_, sourceH_) : 0; }
 
-bool MipCopy::allocate(int w, int h) {
+bool MipCopy::allocate(int w, int h, bool quietly) {
     clear();
+    const kit::QuietReports quiet(quietly);
     const Axis across = axisFor(w);
     const Axis down = axisFor(h);
     auto fail = [this, w, h] {
@@ -427,6 +451,7 @@ bool MipCopy::allocate(int w, int h) {
         refusedW_ = w;
         refusedH_ = h;
         refusedContext_ = kit::currentContextId();
+        refusedRound_ = cacheOfCurrentContext().round;
         return false;
     };
     // Level 0 has about half as many texels as the picture has pixels, so
@@ -454,14 +479,18 @@ const ofTexture& MipCopy::average() const {
     return averages_[averageIn_].getTexture();
 }
 
-bool MipCopy::reserve(int w, int h) {
+bool MipCopy::reserve(int w, int h) { return reserve(w, h, false); }
+
+bool MipCopy::reserve(int w, int h, bool quietly) {
     const std::uint64_t context = kit::currentContextId();
     if (levels_[0].isAllocated() && w == sourceW_ && h == sourceH_ && context_ == context) return true;
     // A size that failed is not tried again every frame, each time with a
-    // line on the console, until the copy is cleared.
-    if (w == refusedW_ && h == refusedH_ && context == refusedContext_) return false;
+    // line on the console: only once allocations are tried again, and then
+    // without another line.
+    const bool failedBefore = w == refusedW_ && h == refusedH_ && context == refusedContext_;
+    if (failedBefore && refusedRound_ == cacheOfCurrentContext().round) return false;
     const BindingsKept kept;
-    return allocate(w, h);
+    return allocate(w, h, quietly || failedBefore);
 }
 
 bool MipCopy::update(GLuint source, int w, int h, float spread) {

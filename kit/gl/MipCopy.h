@@ -47,8 +47,9 @@
 // before a filter needs them. Every call puts back the GL state it changes:
 // the active unit, the textures of the units it used, the framebuffers, the
 // viewport, the program and the clear colour. What cannot be allocated says
-// so once on the console, and is not tried again at every frame. Main
-// thread only.
+// so once on the console, and is not tried again at every frame but once
+// allocations are tried again (tryFailedAllocationsAgain), then without
+// another word. Main thread only.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -100,18 +101,21 @@ public:
     // for tryFailedAllocationsAgain.
     static const ofTexture& standIn(int w, int h);
 
-    // The kinds prepareFor and the stand-ins standIn could not allocate in
-    // the current context are tried again at their next call. Until then a
-    // failure is not tried again, as the memory that was missing stays
-    // missing until pictures are released: the engine calls this when it
-    // changes its processing size, as it clears its copies.
+    // What could not be allocated in the current context (the copies'
+    // sizes, the kinds prepareFor could not prepare for, the stand-ins) is
+    // tried again at its next call, and says nothing more if it fails again.
+    // Until then a failure is not tried again, as the memory that was
+    // missing stays missing until pictures are released or another program
+    // lets some go: the engine calls this when it changes its processing
+    // size, and about once a second.
     static void tryFailedAllocationsAgain();
 
     // Allocates the levels and averages for a w x h source in the current
     // context, unless they are already: the first update of such a picture
     // then allocates nothing (the software renderer takes about 10 ms to
     // allocate a copy of a 1280 x 720 picture). False when that fails; a
-    // size that failed is not tried again until the copy is cleared.
+    // size that failed is not tried again until the copy is cleared or
+    // allocations are tried again.
     bool reserve(int w, int h);
 
     // Makes the average of texture `source` (w x h, of the current context)
@@ -136,7 +140,10 @@ private:
     // Which average a picture of w x h draws, with `fine` the finer level.
     static int averageFor(int w, int h, int fine);
 
-    bool allocate(int w, int h);
+    // The same; `quietly`: a failure says nothing, as one like it has
+    // already said so.
+    bool reserve(int w, int h, bool quietly);
+    bool allocate(int w, int h, bool quietly);
 
     // Draws `source` (sourceW x sourceH texels) into the whole of `target`
     // through `tent`: half its size, smoothed.
@@ -155,10 +162,12 @@ private:
     std::uint64_t context_ = 0;
     int sourceW_ = 0;
     int sourceH_ = 0;
-    // The size whose allocation failed last, and in which context.
+    // The size whose allocation failed last, in which context, and in which
+    // of its rounds of tryFailedAllocationsAgain.
     int refusedW_ = 0;
     int refusedH_ = 0;
     std::uint64_t refusedContext_ = 0;
+    std::uint64_t refusedRound_ = 0;
 };
 
 }  // namespace kit::gl

@@ -183,6 +183,14 @@ void EngineFixture::frame() {
     app->draw();
 }
 
+void EngineFixture::requestProcessingSize(int x, int y) {
+    gui->processingXRes = x;
+    gui->processingYRes = y;
+    gui->processingSizeChangeRequest = true;
+    app->update();
+    gui->processingSizeChangeRequest = false;
+}
+
 std::vector<unsigned char> EngineFixture::read(const ofFbo& fbo) const {
     std::vector<unsigned char> px(static_cast<size_t>(fbo.getWidth() * fbo.getHeight() * 4));
     EXPECT_TRUE(fbo.readPixels(px.data()));

@@ -59,6 +59,8 @@ protected:
 
     // One frame as the kit's loop serves it: update, then draw.
     void frame();
+    // An update that applies a processing-size request for x x y.
+    void requestProcessingSize(int x, int y);
     // Frames until `done` holds (after at least five), for at most 30 s:
     // program variants are built on the engine's worker thread.
     template <typename Done>

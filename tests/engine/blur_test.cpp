@@ -567,24 +567,35 @@ TEST_F(ShaderPasses, AfterPreparingAPictureNoCopyAtAnySpreadBuildsAProgram) {
 }
 
 // A filter at rest keeps its copy allocated, so a copy is asked for every
-// frame: one that cannot be allocated says so once, not at every frame, and
-// is tried again once it is cleared (as a new processing size clears it).
+// frame: one that cannot be allocated says so once, not at every frame nor
+// at every time allocations are tried again (as the engine has them about
+// once a second). It is tried again then, and once it is cleared (as a new
+// processing size clears it).
 TEST_F(ShaderPasses, ACopyThatCannotBeAllocatedSaysSoOnce) {
     auto picture = texture(testCard);
     kit::gl::MipCopy copy;
     kit::ConsoleCapture console;
-    kit::gl::failFramebufferAllocationForTesting(1);
-    for (int frame = 0; frame < 5; ++frame) {
-        EXPECT_FALSE(copy.reserve(w, h));
-        EXPECT_FALSE(copy.update(picture->getTextureId(), w, h, 1.5f));
+    kit::gl::failFramebufferAllocationForTesting(1, 1000);
+    for (int round = 0; round < 3; ++round) {
+        kit::gl::MipCopy::tryFailedAllocationsAgain();
+        for (int frame = 0; frame < 5; ++frame) {
+            EXPECT_FALSE(copy.reserve(w, h));
+            EXPECT_FALSE(copy.update(picture->getTextureId(), w, h, 1.5f));
+        }
     }
-    const std::vector<std::string> lines = console.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("cannot allocate") != std::string::npos; }),
-              1)
-        << console.text();
+    EXPECT_EQ(console.count("cannot allocate"), 1) << console.text();
+
+    kit::gl::failFramebufferAllocationForTesting(0);
+    EXPECT_FALSE(copy.update(picture->getTextureId(), w, h, 1.5f)) << "not tried again at every frame";
+    kit::gl::MipCopy::tryFailedAllocationsAgain();
+    EXPECT_TRUE(copy.update(picture->getTextureId(), w, h, 1.5f)) << "tried again with allocations";
+    EXPECT_EQ(console.count("cannot allocate"), 1) << console.text();
+
     copy.clear();
-    EXPECT_TRUE(copy.update(picture->getTextureId(), w, h, 1.5f));
+    kit::gl::failFramebufferAllocationForTesting(1);
+    EXPECT_FALSE(copy.update(picture->getTextureId(), w, h, 1.5f));
+    copy.clear();
+    EXPECT_TRUE(copy.update(picture->getTextureId(), w, h, 1.5f)) << "tried again once cleared";
 }
 
 // Every coarse copy in a context draws with the same programs: a compile
@@ -609,24 +620,27 @@ TEST_F(ShaderPasses, CoarseCopiesShareTheirPrograms) {
 struct BoundState {
     GLint activeUnit = 0;
     GLint unit0 = 0;
+    GLint unit1 = 0;
     GLint unit3 = 0;
     GLfloat clearColour[4] = {};
     GLint drawFramebuffer = 0;
     GLint readFramebuffer = 0;
     GLint viewport[4] = {};
     GLint program = 0;
+    GLboolean scissor = GL_FALSE;
     bool operator==(const BoundState& o) const {
-        return activeUnit == o.activeUnit && unit0 == o.unit0 && unit3 == o.unit3 &&
+        return activeUnit == o.activeUnit && unit0 == o.unit0 && unit1 == o.unit1 && unit3 == o.unit3 &&
                std::equal(std::begin(clearColour), std::end(clearColour), std::begin(o.clearColour)) &&
                drawFramebuffer == o.drawFramebuffer && readFramebuffer == o.readFramebuffer &&
-               std::equal(std::begin(viewport), std::end(viewport), std::begin(o.viewport)) && program == o.program;
+               std::equal(std::begin(viewport), std::end(viewport), std::begin(o.viewport)) && program == o.program &&
+               scissor == o.scissor;
     }
 };
 
 BoundState boundState() {
     BoundState s;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeUnit);
-    for (auto [unit, bound] : {std::pair{0, &s.unit0}, std::pair{3, &s.unit3}}) {
+    for (auto [unit, bound] : {std::pair{0, &s.unit0}, std::pair{1, &s.unit1}, std::pair{3, &s.unit3}}) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glGetIntegerv(GL_TEXTURE_BINDING_2D, bound);
     }
@@ -636,15 +650,17 @@ BoundState boundState() {
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
     glGetIntegerv(GL_VIEWPORT, s.viewport);
     glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    s.scissor = glIsEnabled(GL_SCISSOR_TEST);
     return s;
 }
 
 std::ostream& operator<<(std::ostream& os, const BoundState& s) {
-    os << "unit " << s.activeUnit - GL_TEXTURE0 << " active, " << s.unit0 << " on unit 0, " << s.unit3
-       << " on unit 3, clear colour (" << s.clearColour[0] << ", " << s.clearColour[1] << ", " << s.clearColour[2]
-       << ", " << s.clearColour[3] << "), framebuffers " << s.drawFramebuffer << " / " << s.readFramebuffer
-       << ", viewport (" << s.viewport[0] << ", " << s.viewport[1] << ", " << s.viewport[2] << ", " << s.viewport[3]
-       << "), program " << s.program;
+    os << "unit " << s.activeUnit - GL_TEXTURE0 << " active, " << s.unit0 << " on unit 0, " << s.unit1
+       << " on unit 1, " << s.unit3 << " on unit 3, clear colour (" << s.clearColour[0] << ", " << s.clearColour[1]
+       << ", " << s.clearColour[2] << ", " << s.clearColour[3] << "), framebuffers " << s.drawFramebuffer
+       << " (draw) / " << s.readFramebuffer << " (read), viewport (" << s.viewport[0] << ", " << s.viewport[1] << ", "
+       << s.viewport[2] << ", " << s.viewport[3] << "), program " << s.program << ", scissor test "
+       << (s.scissor ? "on" : "off");
     return os;
 }
 
@@ -664,12 +680,6 @@ protected:
         own_.reset();
         enginetest::glWindow();
     }
-    static int cannotAllocateLines(const kit::ConsoleCapture& console) {
-        const std::vector<std::string> lines = console.lines();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.find("cannot allocate") != std::string::npos;
-        }));
-    }
 
 private:
     std::shared_ptr<ofAppBaseWindow> own_;
@@ -679,8 +689,9 @@ private:
 // after a filter's copy has been made, prepared for or stood in for; so
 // every call of a coarse copy puts back what it changes, the first call of
 // a kind (which builds, allocates and clears) as much as the steady one.
-// Each row runs with unit 3 active, textures of the caller's on units 0 and
-// 3, a grey clear colour, a framebuffer and viewport of the caller's and a
+// Each row runs with unit 3 active, textures of the caller's on units 0, 1
+// and 3, a grey clear colour, framebuffers of the caller's bound apart for
+// drawing and for reading, a viewport of its own, the scissor test on and a
 // program in use.
 TEST_F(CoarseCopyInItsOwnContext, EveryCallPutsBackWhatTheCallerHadBound) {
     {
@@ -689,11 +700,15 @@ TEST_F(CoarseCopyInItsOwnContext, EveryCallPutsBackWhatTheCallerHadBound) {
         ofTexture picture;
         picture.allocate(w, h, GL_RGBA);
         ofTexture onUnit0;
+        ofTexture onUnit1;
         ofTexture onUnit3;
         onUnit0.allocate(4, 4, GL_RGBA);
+        onUnit1.allocate(4, 4, GL_RGBA);
         onUnit3.allocate(4, 4, GL_RGBA);
         ofFbo target;
         target.allocate(16, 16);
+        ofFbo readFrom;
+        readFrom.allocate(8, 8);
         ofShader program;
         ASSERT_TRUE(program.setupShaderFromSource(enginetest::kProbeVert,
                                                   "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
@@ -714,17 +729,20 @@ TEST_F(CoarseCopyInItsOwnContext, EveryCallPutsBackWhatTheCallerHadBound) {
         for (const Call& call : calls) {
             SCOPED_TRACE(call.what);
             target.begin();
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, readFrom.getId());
             glViewport(1, 2, 11, 13);
+            glEnable(GL_SCISSOR_TEST);
             program.begin();
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, onUnit0.getTextureId());
-            glActiveTexture(GL_TEXTURE3);
-            glBindTexture(GL_TEXTURE_2D, onUnit3.getTextureId());
+            for (auto [unit, texture] : {std::pair{0, &onUnit0}, std::pair{1, &onUnit1}, std::pair{3, &onUnit3}}) {
+                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+                glBindTexture(GL_TEXTURE_2D, texture->getTextureId());
+            }
             glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
             const BoundState before = boundState();
             call.run();
             EXPECT_EQ(boundState(), before);
             program.end();
+            glDisable(GL_SCISSOR_TEST);
             target.end();
             glActiveTexture(GL_TEXTURE0);
         }
@@ -732,10 +750,11 @@ TEST_F(CoarseCopyInItsOwnContext, EveryCallPutsBackWhatTheCallerHadBound) {
 }
 
 // A kind of picture whose small copy cannot be allocated is not counted as
-// prepared for: it says so once however often it is asked for, and once
-// allocations are tried again (as a new processing size has them) it is
-// prepared for, so a copy of it compiles nothing. A picture narrower than
-// the copy's margin has a first level of its own, built only for it.
+// prepared for: it says so once however often it is asked for, and tried
+// again as often as allocations are, and once allocations are tried again
+// (as a new processing size has them) and succeed it is prepared for, so a
+// copy of it compiles nothing. A picture narrower than the copy's margin
+// has a first level of its own, built only for it.
 TEST_F(CoarseCopyInItsOwnContext, APrepareThatCannotAllocateSaysSoOnceAndIsTriedAgainLater) {
     constexpr int w = 5;
     constexpr int h = 7;
@@ -743,8 +762,11 @@ TEST_F(CoarseCopyInItsOwnContext, APrepareThatCannotAllocateSaysSoOnceAndIsTried
     picture.allocate(w, h, GL_RGBA);
     kit::ConsoleCapture console;
     kit::gl::failFramebufferAllocationForTesting(1, 1000);
-    for (int frame = 0; frame < 5; ++frame) kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
-    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+    for (int round = 0; round < 3; ++round) {
+        kit::gl::MipCopy::tryFailedAllocationsAgain();
+        for (int frame = 0; frame < 5; ++frame) kit::gl::MipCopy::prepareFor(picture.getTextureId(), w, h);
+    }
+    EXPECT_EQ(console.count("cannot allocate"), 1) << console.text();
 
     kit::gl::failFramebufferAllocationForTesting(0);
     const std::uint64_t before = kit::gl::programBuildsStarted();
@@ -760,13 +782,17 @@ TEST_F(CoarseCopyInItsOwnContext, APrepareThatCannotAllocateSaysSoOnceAndIsTried
 }
 
 // A stand-in is asked for at every frame: one that cannot be allocated says
-// so once and is left unallocated (its unit reads black, as the stand-in
-// would), until allocations are tried again.
+// so once, however often allocations are tried again, and is left
+// unallocated (its unit reads black, as the stand-in would) until
+// allocations are tried again and succeed.
 TEST_F(CoarseCopyInItsOwnContext, AStandInThatCannotAllocateSaysSoOnce) {
     kit::ConsoleCapture console;
     kit::gl::failFramebufferAllocationForTesting(1, 1000);
-    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated());
-    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+    for (int round = 0; round < 3; ++round) {
+        kit::gl::MipCopy::tryFailedAllocationsAgain();
+        for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated());
+    }
+    EXPECT_EQ(console.count("cannot allocate"), 1) << console.text();
 
     kit::gl::failFramebufferAllocationForTesting(0);
     EXPECT_FALSE(kit::gl::MipCopy::standIn(64, 36).isAllocated()) << "not tried again at every frame";
@@ -780,7 +806,7 @@ TEST_F(CoarseCopyInItsOwnContext, AStandInThatCannotAllocateSaysSoOnce) {
         EXPECT_TRUE(copy.update(picture.getTextureId(), 64, 36, 1.5f));
         return kit::gl::textureKind(copy.average().getTextureId());
     }()) << "of the average's kind";
-    EXPECT_EQ(cannotAllocateLines(console), 1) << console.text();
+    EXPECT_EQ(console.count("cannot allocate"), 1) << console.text();
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "kit/core/log.h"
+#include "kit/gl/Program.h"
 #include "kit/gl/TextureUnits.h"
+#include "kit/gl/ofFbo.h"
 
 namespace {
 
@@ -36,6 +40,13 @@ Smoothness measure(const std::vector<unsigned char>& px, int w, int h) {
             }
     s.mean = static_cast<double>(sum) / (3.0 * w * h);
     return s;
+}
+
+// Whether filter `site`'s unit holds an average (else its stand-in).
+bool readsAnAverage(const ofApp& app, int site) {
+    for (const kit::gl::MipCopy& copy : app.filterCopies)
+        if (app.filterCopyBound[site] == &copy.average()) return true;
+    return false;
 }
 
 using enginetest::FrameSize;
@@ -108,16 +119,11 @@ TEST_P(FilterCopies, AFilterWhoseLayerIsNotMixedInMakesNoAverage) {
     for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
     gui->ch2Adjust.values[10] = 1.0f;  // blur amount 1
     gui->ch2Adjust.values[11] = 1.0f;  // radius 10
-    const auto readsAnAverage = [this] {
-        for (const kit::gl::MipCopy& copy : app->filterCopies)
-            if (app->filterCopyBound[1] == &copy.average()) return true;
-        return false;
-    };
     for (int i = 0; i < 4; ++i) frame();
-    EXPECT_FALSE(readsAnAverage()) << "channel 2 is not mixed in";
+    EXPECT_FALSE(readsAnAverage(*app, 1)) << "channel 2 is not mixed in";
     gui->ch2MixAndKey.values[0] = 0.5f;
     for (int i = 0; i < 4; ++i) frame();
-    EXPECT_TRUE(readsAnAverage()) << "channel 2 mixed in";
+    EXPECT_TRUE(readsAnAverage(*app, 1)) << "channel 2 mixed in";
 }
 
 // Blur on in all seven filters.
@@ -132,6 +138,13 @@ void blurEverywhere(GuiApp& gui) {
     }
 }
 
+// Every layer mixed in halfway (the knob reaches a mix of 2), so that every
+// filter is in the picture, and the picture under each layer too.
+void mixEveryLayerIn(GuiApp& gui) {
+    for (ParameterGroup* mix : {&gui.ch2MixAndKey, &gui.fb1MixAndKey, &gui.fb2MixAndKey, &gui.finalMixAndKey})
+        mix->values[0] = 0.25f;
+}
+
 // Each filter's unit holds, as its pass draws, a texture of one kind for
 // the renderer whether the filter is at rest (a stand-in) or on (its
 // average): the machine code the first frames made for each pass program
@@ -144,10 +157,8 @@ class FilterUnits : public FilterCopies {};
 
 TEST_P(FilterUnits, HoldOneKindOfTextureWithTheFilterOnOrAtRest) {
     gui->ch2Source = 1;
-    // Every layer mixed in, so that every filter is in the picture, and the
-    // full programs, which read every filter.
-    for (ParameterGroup* mix : {&gui->ch2MixAndKey, &gui->fb1MixAndKey, &gui->fb2MixAndKey, &gui->finalMixAndKey})
-        mix->values[0] = 0.5f;
+    // Every layer mixed in, and the full programs, which read every filter.
+    mixEveryLayerIn(*gui);
     for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
     for (int i = 0; i < 4; ++i) frame();
     kit::gl::TextureKind atRest[ofApp::kFilterSites];
@@ -161,12 +172,184 @@ TEST_P(FilterUnits, HoldOneKindOfTextureWithTheFilterOnOrAtRest) {
         SCOPED_TRACE("site " + std::to_string(i));
         const ofTexture* bound = app->filterCopyBound[i];
         ASSERT_NE(bound, nullptr);
-        bool anAverage = false;
-        for (const kit::gl::MipCopy& copy : app->filterCopies) anAverage = anAverage || bound == &copy.average();
-        EXPECT_TRUE(anAverage) << "the filter reads an average";
+        EXPECT_TRUE(readsAnAverage(*app, i)) << "the filter reads an average";
         EXPECT_TRUE(kit::gl::textureKind(bound->getTextureId()) == atRest[i])
             << bound->getWidth() << " x " << bound->getHeight();
     }
+}
+
+// ---- a copy that cannot be allocated -----------------------------------------
+
+// Blur at amount 0.5, radius knob 0.5, in the filter of `group` whose blur
+// amount is element `amount` (its radius the next).
+void blurHalfway(ParameterGroup& group, int amount) {
+    group.values[static_cast<std::size_t>(amount)] = 0.5f;
+    group.values[static_cast<std::size_t>(amount + 1)] = 0.5f;
+}
+
+// The largest difference between two pictures' colour bytes.
+int largestDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size()) return 255;
+    int most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (i % 4 != 3) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
+// Channel 1 on solid red and the layers each row mixes in, all flat, so a
+// blur changes nothing in the picture, and a filter that read its stand-in's
+// black would darken it. A change of the processing size releases every
+// copy, and the first frame after it allocates them again, six framebuffers
+// a copy (four levels, two averages), in the order of the filters: channel
+// 1, channel 2, feedback 1, block 2's input, feedback 2, block 1, block 2,
+// each filter at rest too (an input filter that reads the same picture at
+// the same spread as an earlier one shares its copy, and allocates none).
+class ACopyThatCannotBeAllocated : public enginetest::EngineFixture {
+protected:
+    void SetUp() override {
+        realShaders = true;
+        solidInputs = true;
+        EngineFixture::SetUp();
+    }
+    void TearDown() override {
+        kit::gl::failFramebufferAllocationForTesting(0);
+        EngineFixture::TearDown();
+    }
+    // The size every run changes to, from the fixture's.
+    static constexpr int kWidth = 65;
+    static constexpr int kHeight = 37;
+    void changeSize() {
+        requestProcessingSize(width, height);
+        requestProcessingSize(kWidth, kHeight);
+    }
+    // Blocks 1, 2 and 3 of the frame just drawn.
+    std::vector<std::vector<unsigned char>> blocks() const {
+        return {lastStored(1), lastStored(2), read(app->block3Fbo)};
+    }
+};
+
+struct FailedAllocation {
+    const char* what;
+    void (*setUp)(GuiApp&);  // the filters on and the layers mixed in
+    int failing;             // the framebuffer allocation after the size change that fails
+    bool lasting;            // and every one after it
+    int site;                // the filter whose copy it hits
+};
+
+void blurChannel1(GuiApp& gui) { blurHalfway(gui.ch1Adjust, 10); }
+void blurFeedback1(GuiApp& gui) {
+    gui.fb1MixAndKey.values[0] = 0.25f;  // halfway
+    blurHalfway(gui.fb1Filters, 0);
+}
+void blurBlock1(GuiApp& gui) { blurHalfway(gui.block1Filters, 0); }
+void blurAllSeven(GuiApp& gui) {
+    mixEveryLayerIn(gui);
+    blurEverywhere(gui);
+}
+
+// Channel 1's copy is allocated first; with blur on in all seven filters
+// block 2's input shares channel 2's copy, so the 21st allocation is
+// feedback 2's level 2.
+const FailedAllocation kFailedAllocations[] = {
+    {"channel 1's level 0", blurChannel1, 1, false, 0},
+    {"channel 1's level 1", blurChannel1, 2, false, 0},
+    {"channel 1's level 2", blurChannel1, 3, false, 0},
+    {"channel 1's level 3", blurChannel1, 4, false, 0},
+    {"channel 1's finer average", blurChannel1, 5, false, 0},
+    {"channel 1's coarser average", blurChannel1, 6, false, 0},
+    {"channel 1's, and every allocation after it", blurChannel1, 1, true, 0},
+    {"feedback 1's level 0", blurFeedback1, 13, false, 2},
+    {"block 1's finer average", blurBlock1, 35, false, 5},
+    {"all seven on, feedback 2's level 2", blurAllSeven, 21, false, 4},
+};
+
+// From the frame of the failure on, every frame is the picture that the same
+// frames draw without a failure, within 2 steps: the filter draws as if its
+// blur and sharpen were at rest, never with its stand-in. Its copy is not
+// tried again at every frame, but after the retry interval, and then it
+// blurs again; a failure that lasts says so once, not at every retry.
+TEST_F(ACopyThatCannotBeAllocated, DrawsThePictureAsAtRestUntilTheCopyIsMade) {
+    constexpr int retry = ofApp::kFramesBetweenAllocationRetries;
+    // The full programs, which read every filter, draw every frame of both
+    // runs: no variant is handed over in one run at another frame than in
+    // the other.
+    for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
+    // The frames without a failure, for every row with the same set-up.
+    std::vector<std::vector<std::vector<unsigned char>>> reference;
+    void (*referenceSetUp)(GuiApp&) = nullptr;
+    for (const FailedAllocation& row : kFailedAllocations) {
+        SCOPED_TRACE(row.what);
+        gui->resetAllParameterGroups();
+        row.setUp(*gui);
+        frame();  // a draw runs with the uniforms of the frame before: every run with the row's
+        if (row.setUp != referenceSetUp) {
+            referenceSetUp = row.setUp;
+            reference.clear();
+            changeSize();
+            for (int f = 0; f < 2 * retry + 2; ++f) {
+                frame();
+                reference.push_back(blocks());
+            }
+            for (const std::vector<unsigned char>& block : reference.back()) {
+                const std::vector<unsigned char> black(block.size(), 0);
+                ASSERT_GT(largestDifference(block, black), 50) << "a picture, not black";
+            }
+        }
+
+        const int frames = row.lasting ? 2 * retry + 2 : retry + 2;
+        changeSize();
+        kit::ConsoleCapture console;
+        kit::gl::failFramebufferAllocationForTesting(row.failing, row.lasting ? 1000 : 1);
+        int worst = 0;
+        int worstFrame = -1;
+        int said = 0;
+        for (int f = 0; f < frames; ++f) {
+            frame();
+            const std::vector<std::vector<unsigned char>> drawn = blocks();
+            for (std::size_t b = 0; b < drawn.size(); ++b) {
+                const int difference = largestDifference(drawn[b], reference[static_cast<std::size_t>(f)][b]);
+                if (difference > worst) {
+                    worst = difference;
+                    worstFrame = f;
+                }
+            }
+            if (f == 0) {
+                said = console.count("cannot allocate");
+                ASSERT_EQ(app->filterCopies[row.site].allocatedBytes(), 0u) << "the failure hits the filter's copy";
+            }
+            if (f == retry - 2) {
+                EXPECT_EQ(app->filterCopies[row.site].allocatedBytes(), 0u) << "not tried again at every frame";
+            }
+        }
+        kit::gl::failFramebufferAllocationForTesting(0);
+        EXPECT_LE(worst, 2) << "frame " << worstFrame << " of the failure";
+        EXPECT_GE(said, 1);
+        EXPECT_EQ(console.count("cannot allocate"), said) << "said once, not at every retry: " << console.text();
+        EXPECT_EQ(readsAnAverage(*app, row.site), !row.lasting) << "blurs again once its copy is made";
+    }
+}
+
+// A kind of picture whose copy's programs could not be prepared (its small
+// copy could not be allocated) is tried again at the next processing size,
+// as memory was released and taken: the frame that then turns blur on
+// compiles nothing. 16 x 9 is a kind (narrow, of an odd height) that no
+// other test of this program prepares for.
+TEST_F(ACopyThatCannotBeAllocated, ANewSizeTriesAFailedPrepareAgain) {
+    for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
+    requestProcessingSize(16, 9);
+    kit::gl::failFramebufferAllocationForTesting(1, 1000);
+    frame();
+    kit::gl::failFramebufferAllocationForTesting(0);
+    for (int f = 0; f < 3; ++f) frame();
+
+    requestProcessingSize(width, height);
+    requestProcessingSize(16, 9);
+    frame();
+    const std::uint64_t built = kit::gl::programBuildsStarted();
+    blurFeedback1(*gui);
+    for (int f = 0; f < 3; ++f) frame();
+    EXPECT_TRUE(readsAnAverage(*app, 2)) << "feedback 1 blurs";
+    EXPECT_EQ(kit::gl::programBuildsStarted(), built) << "the programs of its copy were made at the size change";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FilterUnits,

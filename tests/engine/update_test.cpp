@@ -161,13 +161,6 @@ protected:
     }
     // The fixture's own size, as the console names it.
     std::string fixtureSize() const { return std::to_string(width) + " x " + std::to_string(height); }
-    void request(int x, int y) {
-        gui->processingXRes = x;
-        gui->processingYRes = y;
-        gui->processingSizeChangeRequest = true;
-        app->update();
-        gui->processingSizeChangeRequest = false;
-    }
     // Frames with a marker on block 1; the marker block 1 stored last.
     int markedFrames(int count) {
         for (int f = 0; f < count; ++f) {
@@ -202,7 +195,7 @@ protected:
     // marker reaches the ring.
     void expectASizeThatFitsIsTakenAndDrawn(int w, int h) {
         kit::ConsoleCapture console;
-        request(w, h);
+        requestProcessingSize(w, h);
         width = w;
         height = h;
         EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
@@ -273,7 +266,7 @@ TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesO
         const unsigned ringId = fb2DelayRing[7].getId();
 
         kit::ConsoleCapture console;
-        request(640, 480);
+        requestProcessingSize(640, 480);
         EXPECT_EQ(console.lines(),
                   (std::vector<std::string>{
                       "processing resolution 640 x 480 refused: its framebuffers need " +
@@ -376,7 +369,7 @@ TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTak
     // keep.
     kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 512 * MB});
     console.clear();
-    request(1280, 720);
+    requestProcessingSize(1280, 720);
     EXPECT_EQ(console.lines(),
               (std::vector<std::string>{"processing resolution 1280 x 720 refused: its framebuffers need " +
                                         kit::gl::megabytes(ofApp::processingSizeBytes(1280, 720)) +
@@ -399,7 +392,7 @@ TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTak
     // A size that fails has no size in force to go back to.
     console.clear();
     kit::gl::failFramebufferAllocationForTesting(30);
-    request(80, 45);
+    requestProcessingSize(80, 45);
     EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 80 x 45") + kNoSizeInForce))
         << console.text();
     EXPECT_FALSE(console.contains("back to")) << console.text();
@@ -449,7 +442,7 @@ TEST_F(ProcessingSize, TheFirstFrameAfterASizeChangeShowsThePictureAndBlackRings
         const int marker = before.r;
 
         kit::gl::failFramebufferAllocationForTesting(row.failingAllocation);
-        request(row.width, row.height);
+        requestProcessingSize(row.width, row.height);
         kit::gl::failFramebufferAllocationForTesting(0);
         ASSERT_EQ(app->block3Fbo.getWidth(), static_cast<float>(row.drawnWidth));
         ASSERT_EQ(app->block3Fbo.getHeight(), static_cast<float>(row.drawnHeight));
@@ -498,7 +491,7 @@ TEST_P(ProcessingSizeThroughThePrograms, TheFirstFrameAtANewSizeIsTheSteadyPictu
     for (const auto& [w, h] : {std::pair{65, 37}, std::pair{64, 36}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         for (int f = 0; f < 4; ++f) frame();
-        request(w, h);
+        requestProcessingSize(w, h);
         ASSERT_EQ(app->block3Fbo.getWidth(), static_cast<float>(w));
         frame();
         const std::vector<unsigned char> first = read(app->block3Fbo);
@@ -540,11 +533,11 @@ TEST_F(ProcessingSize, AStartUpSizeThatDoesNotFitIsRefusedAndTheEngineStartsWith
     expectInForce(0, 0, false);
     // The first update asks for the start-up size again, as the control side
     // does at launch: refused once, with one line.
-    request(320, 240);
+    requestProcessingSize(320, 240);
     EXPECT_EQ(console.lines(), refusal);
     expectInForce(0, 0, true);
     // Asked again later, it is checked again and the performer is told.
-    request(320, 240);
+    requestProcessingSize(320, 240);
     EXPECT_EQ(console.lines().size(), 2u) << console.text();
     gui->drawSelection = 3;
     EXPECT_EQ(frameOnBlue().b, 255) << "nothing draws";
@@ -559,7 +552,7 @@ TEST_F(ProcessingSize, TheSizeInForceAskedAgainNeedsNoRoom) {
     ASSERT_GT(markedFrames(3), 0);
     kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 1 * MB});
     kit::ConsoleCapture console;
-    request(width, height);
+    requestProcessingSize(width, height);
     EXPECT_FALSE(console.contains("refused")) << console.text();
     EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
     expectInForce(width, height, false);
@@ -567,7 +560,7 @@ TEST_F(ProcessingSize, TheSizeInForceAskedAgainNeedsNoRoom) {
     EXPECT_EQ(lastStoredCentre(1).g, 0) << "the ring restarted from black";
 
     console.clear();
-    request(width + 1, height);
+    requestProcessingSize(width + 1, height);
     EXPECT_TRUE(console.contains("processing resolution " + std::to_string(width + 1) + " x " + std::to_string(height) +
                                  " refused"))
         << console.text();
@@ -601,7 +594,7 @@ TEST_F(ProcessingSize, TheInputFiltersCopiesAreCountedAtTheInputsSize) {
         gui->input1DeviceId = row.device;
         gui->input1ChangeRequest = 1;
         kit::ConsoleCapture console;
-        request(96, 54);
+        requestProcessingSize(96, 54);
         gui->input1ChangeRequest = 0;
         const std::string refusal = "processing resolution 96 x 54 refused: its framebuffers need " +
                                     kit::gl::megabytes(ofApp::processingSizeBytes(96, 54, fullHd)) +
@@ -620,7 +613,7 @@ TEST_F(ProcessingSize, WhenTheOldSizeFailsTooNoSizeIsInForce) {
     markedFrames(2);
     kit::ConsoleCapture console;
     kit::gl::failFramebufferAllocationForTesting(50, 1000);
-    request(96, 54);
+    requestProcessingSize(96, 54);
     EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54, nor again at " + fixtureSize() +
                                  kNoSizeInForce))
         << console.text();
@@ -630,7 +623,7 @@ TEST_F(ProcessingSize, WhenTheOldSizeFailsTooNoSizeIsInForce) {
 
     kit::gl::failFramebufferAllocationForTesting(0);
     console.clear();
-    request(48, 30);
+    requestProcessingSize(48, 30);
     EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
     expectPictures(48, 30);
     expectInForce(48, 30, false);
