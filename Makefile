@@ -31,27 +31,43 @@ build: deps
 run: build
 	cd $(BUILD_DIR) && ./videosynth
 
+# glibc fills every block it frees with this byte: code that reads freed
+# memory then reads garbage at once, instead of what happened to be left
+# there.
+PERTURB     := MALLOC_PERTURB_=165
+
 # The whole suite through CTest; under Xvfb when there is no display.
 test: test-deps build
-	@$(call on_display,cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS))
+	@$(call on_display,cd $(BUILD_DIR) && $(PERTURB) ctest --output-on-failure -j $(JOBS))
 
-# Every test labelled midi under ThreadSanitizer: the MIDI input thread meets
-# the frame loop there. The build target tests_midi depends on every program
-# registered under the label (cmake/Synth.cmake), so nothing is left out.
+# The sanitizers' suppressions: each entry names a system library, never
+# our code (tests/sanitizers/).
+SANITIZER_SUPP := $(CURDIR)/tests/sanitizers
+
+# ThreadSanitizer over the suites whose threads are our own and meet the
+# frame loop: every test labelled midi (the MIDI input thread), the program
+# worker's tests (engine) and the capture mailbox's (capture). The build
+# target tests_midi depends on every program registered under the label
+# (cmake/Synth.cmake), so nothing of it is left out.
 TSAN_DIR    ?= build/tsan
+TSAN_ENV    := TSAN_OPTIONS="halt_on_error=1:suppressions=$(SANITIZER_SUPP)/tsan.supp"
+TSAN_TESTS  := ^(KitGl|KitGlContexts|FrameMailbox|Grabber)\.
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target tests_midi
-	@$(call on_display,cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -L midi -j $(JOBS))
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tests_midi engine_kit_gl_tests capture_grabber_tests
+	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -L midi -j $(JOBS))
+	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -R "$(TSAN_TESTS)" -j $(JOBS))
 
-# The storage and merge suites under AddressSanitizer and UBSan, built
-# through their label targets like the MIDI suites above.
+# Every suite under AddressSanitizer and UBSan, leaks checked at each
+# program's exit; under Xvfb when there is no display, as the GL suites
+# need one.
 ASAN_DIR      ?= build/asan
+ASAN_ENV      := ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$(SANITIZER_SUPP)/lsan.supp" \
+                 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 test-asan: test-deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=address -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(ASAN_DIR) -j $(JOBS) --target tests_storage tests_merge
-	cd $(ASAN_DIR) && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-		ctest --output-on-failure -L 'storage|merge' -j $(JOBS)
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	@$(call on_display,cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS))
 
 # libFuzzer (clang) on the file readers and the merge, for a bounded time from the seed
 # corpus in fuzz/corpus; new inputs go to the build folder, never the repository.

@@ -15,6 +15,8 @@ endfunction()
 if(SYNTH_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # kit/core/LeakCheck.h: libraries stay loaded so that leaks name them.
+  add_compile_definitions(SYNTH_LEAK_CHECK=1)
 elseif(SYNTH_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/core/LeakCheck.h"
 #include "kit/core/log.h"
 #include "kit/gl/Draw.h"
 #include "kit/gl/ProgramWorker.h"
@@ -124,6 +125,7 @@ public:
         if (window_ == nullptr) fail("cannot create a window with an OpenGL " + std::to_string(s.glVersionMajor) + "." + std::to_string(s.glVersionMinor) + " core context.");
         if (s.positionSet) glfwSetWindowPos(window_, static_cast<int>(s.position.x), static_cast<int>(s.position.y));
         glfwMakeContextCurrent(window_);
+        kit::keepLibrariesLoadedForLeakCheck();
         keepXErrorsReported();
         glewExperimental = GL_TRUE;
         GLenum err = glewInit();
