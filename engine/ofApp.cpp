@@ -16,7 +16,12 @@
 bool fullScreenKeyRequest = false;
 
 ofApp::ofApp() = default;
-ofApp::~ofApp() = default;
+// The worker goes first, before any member is destroyed: a build in flight
+// draws with this engine's textures and its passes' shared vertex programs,
+// and the members that hold them (the filters' copies, the pass programs)
+// come after it in the class and so would be destroyed before it. stop()
+// lets the build in flight finish, so nothing is deleted under its draw.
+ofApp::~ofApp() { programWorker.stop(); }
 
 void ofApp::setup() {
     ofSetFrameRate(30);

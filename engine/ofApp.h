@@ -88,7 +88,8 @@ public:
     // The full programs, loaded at setup; each pass draws through its
     // PassProgram, which picks the full program or a variant of it.
     ofShader shader1, shader2, shader3;
-    // Builds the variants off the frame loop (started by setup).
+    // Builds the variants off the frame loop (started by setup, stopped first
+    // by the destructor).
     kit::gl::ProgramWorker programWorker;
     PassProgram pass1Program{0, shader1, "shader1", &programWorker};
     PassProgram pass2Program{1, shader2, "shader2", &programWorker};

@@ -93,6 +93,11 @@ GLuint ProgramWorker::drop(const std::shared_ptr<Ticket>& ticket) {
     return unclaimed;
 }
 
+bool ProgramWorker::idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !building_ && queue_.empty();
+}
+
 void ProgramWorker::run() {
     glfwMakeContextCurrent(window_);
     // The same quad layout as the kit's texture draws, so the vertex stage's
@@ -121,6 +126,7 @@ void ProgramWorker::run() {
             ticket = queue_.front();
             queue_.pop_front();
             if (ticket->state == 3) continue;
+            building_ = true;
         }
         build(*ticket);
     }
@@ -180,6 +186,7 @@ void ProgramWorker::build(Ticket& ticket) {
         glFinish();
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    building_ = false;
     if (ticket.state == 3) {
         if (program != 0) glDeleteProgram(program);
         return;

@@ -77,9 +77,10 @@ public:
     // be made: callers then build on their own thread.
     bool start();
     bool running() const { return thread_.joinable(); }
-    // Ends the thread and its context; jobs still waiting stay unanswered.
-    // Also run for every worker by the main loop before the window system
-    // shuts down.
+    // Ends the thread and its context once the build in flight, if any, is
+    // finished (its draw included); jobs still waiting stay unanswered. Run
+    // by an owner before it deletes anything a job names, and for every
+    // worker by the main loop before the window system shuts down.
     void stop();
 
     std::shared_ptr<Ticket> submit(Job job);
@@ -90,6 +91,9 @@ public:
     // not taken is returned, the caller's to delete in the sharing window's
     // context. 0 when there is nothing to delete.
     GLuint drop(const std::shared_ptr<Ticket>& ticket);
+    // No job waiting and none being built: tests wait for it to keep the
+    // window's draws apart from the worker's.
+    bool idle();
 
 private:
     void run();
@@ -101,6 +105,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Ticket>> queue_;
     bool stopping_ = false;
+    bool building_ = false;
     // The worker's own drawing objects (its context only).
     GLuint vao_ = 0, quad_ = 0, target_ = 0, framebuffer_ = 0;
 };

@@ -147,6 +147,10 @@ void EngineFixture::SetUp() {
     gui->appWindowReshapeRequest = false;
     gui->processingXRes = width;
     gui->processingYRes = height;
+    startEngine();
+}
+
+void EngineFixture::startEngine() {
     app = std::make_shared<ofApp>();
     app->gui = gui;
     // Small from the start: the rings are allocated at this size by setup.
@@ -156,7 +160,8 @@ void EngineFixture::SetUp() {
     ASSERT_TRUE(app->shader1.isLoaded());
     ASSERT_TRUE(app->shader2.isLoaded());
     ASSERT_TRUE(app->shader3.isLoaded());
-    app->update();  // applies the processing-size request raised at start
+    gui->processingSizeChangeRequest = true;  // as the control side raises it at launch
+    app->update();
     gui->processingSizeChangeRequest = false;
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -172,13 +177,17 @@ void EngineFixture::TearDown() {
     kit::resetDrawState();
 }
 
-void EngineFixture::frame() {
+void EngineFixture::clearWindow() {
     glWindow();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, ofGetWidth(), ofGetHeight());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     kit::setupScreen(ofGetWidth(), ofGetHeight(), false);
+}
+
+void EngineFixture::frame() {
+    clearWindow();
     app->update();
     app->draw();
 }

@@ -57,6 +57,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new engine in `app` on the same control state, set up as SetUp sets
+    // up the first (the caller releases the one before).
+    void startEngine();
+    // The window as the kit's loop hands it to a frame: current, cleared,
+    // with the screen set up.
+    void clearWindow();
     // One frame as the kit's loop serves it: update, then draw.
     void frame();
     // An update that applies a processing-size request for x x y.

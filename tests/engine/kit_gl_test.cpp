@@ -304,11 +304,13 @@ TEST_F(KitGl, ABuildReportsUnderItsModuleOnceTheCallersNameIsGone) {
 // once and comes back as nothing; a stopped worker builds no more.
 TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
     kit::ConsoleCapture console;
-    kit::gl::ProgramWorker worker;
-    ASSERT_TRUE(worker.start());
+    // The texture the jobs name before the worker, so that the worker stops
+    // before the texture goes, on every way out of the test.
     const std::vector<unsigned char> white(4 * 4 * 4, 255);
     ofTexture geometry;
     geometry.loadData(white.data(), 4, 4, GL_RGBA);
+    kit::gl::ProgramWorker worker;
+    ASSERT_TRUE(worker.start());
     kit::gl::ProgramBuild good, bad;
     good.start(worker, {kProbeVert, kFrag, "worker probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}});
     bad.start(worker, {kProbeVert, "#version 150\nvoid main() { nope }\n", "worker broken", "test", {}, {}});
@@ -368,11 +370,11 @@ void main() { outputColor = vec4(texture(tex0, uv).rgb * tint + vec3(shade, 0.0,
 )";
     const GLuint vertexProgram = kit::gl::buildProgram(vertexSource, "", "pipeline vertex", "test", true);
     ASSERT_NE(vertexProgram, 0u);
-    kit::gl::ProgramWorker worker;
-    ASSERT_TRUE(worker.start());
     const std::vector<unsigned char> white(4 * 4 * 4, 255);
     ofTexture geometry;
     geometry.loadData(white.data(), 4, 4, GL_RGBA);
+    kit::gl::ProgramWorker worker;
+    ASSERT_TRUE(worker.start());
     ofShader shaders[2];
     for (ofShader& shader : shaders) {
         kit::gl::ProgramBuild build;
@@ -409,8 +411,8 @@ void main() { outputColor = vec4(texture(tex0, uv).rgb * tint + vec3(shade, 0.0,
     EXPECT_EQ(kit::gl::activeProgram(), 0u);
     shaders[0].unload();
     shaders[1].unload();
-    glDeleteProgram(vertexProgram);
     worker.stop();
+    glDeleteProgram(vertexProgram);
 }
 
 TEST(KitGlContexts, ObjectsOutliveTheirContextWithoutTouchingGl) {

@@ -572,30 +572,37 @@ TEST_F(ProcessingSize, TheSizeInForceAskedAgainNeedsNoRoom) {
 // input at its own size. 276 MB of memory, 256 of them kept free, leave
 // about 22 MB (the fixture's pictures come back first): 96 x 54 needs under
 // 16 MB with every copy at its own size, and over 30 MB once the three input
-// filters' copies are counted at an input of 1920 x 1080. The input opens in
-// the update that asks for the size, before the check, as the panel can ask
-// for both at once.
+// filters' copies are counted at an input of 1920 x 1080, whichever input
+// it is. The inputs open in the update that asks for the size, before the
+// check, as the panel can ask for all at once. The rows follow each other:
+// the last takes the size.
 TEST_F(ProcessingSize, TheInputFiltersCopiesAreCountedAtTheInputsSize) {
     const glm::ivec2 fullHd[] = {{1920, 1080}};
     ASSERT_LT(ofApp::processingSizeBytes(96, 54), 16 * MB);
     ASSERT_GT(ofApp::processingSizeBytes(96, 54, fullHd), 30 * MB);
     kit::ScopedFakeCapture fake;
     fake->devices = {{"full HD", 1920, 1080}, {"small", 32, 24}};
+    constexpr int kFullHd = 0, kSmall = 1;
     kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 276 * MB});
     struct Row {
         const char* what;
-        int device;
+        int input1Device, input2Device;
         bool refused;
     };
-    const Row rows[] = {{"input 1 at 1920 x 1080", 0, true}, {"input 1 at 32 x 24", 1, false}};
+    const Row rows[] = {
+        {"input 1 at 1920 x 1080, input 2 at 32 x 24", kFullHd, kSmall, true},
+        {"input 2 at 1920 x 1080, input 1 at 32 x 24", kSmall, kFullHd, true},
+        {"both inputs at 32 x 24", kSmall, kSmall, false},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string room = kit::gl::megabytes(276 * MB + app->allocatedProcessingSizeBytes());
-        gui->input1DeviceId = row.device;
-        gui->input1ChangeRequest = 1;
+        gui->input1DeviceId = row.input1Device;
+        gui->input2DeviceId = row.input2Device;
+        gui->input1ChangeRequest = gui->input2ChangeRequest = 1;
         kit::ConsoleCapture console;
         requestProcessingSize(96, 54);
-        gui->input1ChangeRequest = 0;
+        gui->input1ChangeRequest = gui->input2ChangeRequest = 0;
         const std::string refusal = "processing resolution 96 x 54 refused: its framebuffers need " +
                                     kit::gl::megabytes(ofApp::processingSizeBytes(96, 54, fullHd)) +
                                     " MB and the renderer has " + room +
