@@ -318,11 +318,14 @@ int ofRunMainLoop() {
             framesInWindow = 0;
             rateWindowStart = now;
         }
+        // The program workers draw while this thread waits for the next frame.
         if (g_targetFrameRate > 0) {
             auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / g_targetFrameRate));
             nextFrame += period;
             if (nextFrame < now - period) nextFrame = now;  // fell behind: do not race to catch up
-            std::this_thread::sleep_until(nextFrame);
+            kit::gl::lendDriverToWorkers(nextFrame);
+        } else {
+            kit::gl::lendDriverToWorkers(now);
         }
     }
     // Exit hooks of the apps still registered, each with its window current.

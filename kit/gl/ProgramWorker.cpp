@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <thread>
 #include <vector>
 
 #include "kit/gl/GlContext.h"
@@ -13,16 +14,22 @@ namespace {
 // The running workers, so the main loop can stop them while GLFW lives.
 std::mutex g_workersMutex;
 std::vector<ProgramWorker*> g_workers;
+std::vector<ProgramWorker*> runningWorkers() {
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    return g_workers;
+}
 
 }  // namespace
 
+void lendDriverToWorkers(std::chrono::steady_clock::time_point until) {
+    const std::vector<ProgramWorker*> workers = runningWorkers();
+    for (ProgramWorker* w : workers) w->openDriver();
+    std::this_thread::sleep_until(until);
+    for (ProgramWorker* w : workers) w->closeDriver();
+}
+
 void stopProgramWorkers() {
-    std::vector<ProgramWorker*> workers;
-    {
-        std::lock_guard<std::mutex> lock(g_workersMutex);
-        workers = g_workers;
-    }
-    for (ProgramWorker* w : workers) w->stop();
+    for (ProgramWorker* w : runningWorkers()) w->stop();
 }
 
 ProgramWorker::~ProgramWorker() { stop(); }
@@ -76,8 +83,32 @@ std::shared_ptr<ProgramWorker::Ticket> ProgramWorker::submit(Job job) {
     return ticket;
 }
 
+void ProgramWorker::openDriver() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lent_ = true;
+        loopLends_ = true;
+    }
+    wake_.notify_all();
+}
+
+void ProgramWorker::closeDriver() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    waitForDraw(lock);
+}
+
+void ProgramWorker::waitForDraw(std::unique_lock<std::mutex>& lock) {
+    wake_.wait(lock, [this] { return stopping_ || (!waitingToDraw_ && !drawing_); });
+    lent_ = false;
+}
+
 int ProgramWorker::poll(const std::shared_ptr<Ticket>& ticket, GLuint& program) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!loopLends_) {
+        lent_ = true;
+        wake_.notify_all();
+        waitForDraw(lock);
+    }
     if (ticket->state == 1) {
         program = ticket->program;
         ticket->program = 0;
@@ -100,6 +131,33 @@ bool ProgramWorker::idle() {
 
 void ProgramWorker::run() {
     glfwMakeContextCurrent(window_);
+    for (;;) {
+        std::shared_ptr<Ticket> ticket;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) break;
+            ticket = queue_.front();
+            queue_.pop_front();
+            if (ticket->state == 3) continue;
+            building_ = true;
+        }
+        build(*ticket);
+    }
+
+    // Deleting touches no other context's work: no driver needed.
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &target_);
+    glDeleteBuffers(1, &quad_);
+    glDeleteVertexArrays(1, &vao_);
+    glFinish();
+    glfwMakeContextCurrent(nullptr);
+}
+
+// Filling the quad and the target maps them, which walks every context's
+// work like a draw: made on the first lent driver.
+void ProgramWorker::makeDrawingObjects() {
+    if (framebuffer_ != 0) return;
     // The same quad layout as the kit's texture draws, so the vertex stage's
     // code matches too.
     const float quad[24] = {-1, -1, 0, 1, 0, 1, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
@@ -116,75 +174,79 @@ void ProgramWorker::run() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
     glViewport(0, 0, 8, 8);
+}
 
-    for (;;) {
-        std::shared_ptr<Ticket> ticket;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) break;
-            ticket = queue_.front();
-            queue_.pop_front();
-            if (ticket->state == 3) continue;
-            building_ = true;
-        }
-        build(*ticket);
+// Waits for the window's thread to lend the driver; skipped when stopping.
+void ProgramWorker::warmUp(const Job& job, GLuint program) {
+    if (!waitForDriver()) return;
+    makeDrawingObjects();
+    const bool separate = job.vertexProgram != 0;
+    GLuint pipeline = 0;
+    if (separate) {
+        glGenProgramPipelines(1, &pipeline);
+        glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, job.vertexProgram);
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, program);
+        glBindProgramPipeline(pipeline);
+    } else {
+        glUseProgram(program);
     }
-
-    glDeleteFramebuffers(1, &framebuffer_);
-    glDeleteTextures(1, &target_);
-    glDeleteBuffers(1, &quad_);
-    glDeleteVertexArrays(1, &vao_);
+    for (const auto& [name, unit] : job.samplers) {
+        const GLint loc = glGetUniformLocation(program, name.c_str());
+        if (loc < 0) continue;
+        if (separate)
+            glProgramUniform1i(program, loc, unit);
+        else
+            glUniform1i(loc, unit);
+    }
+    if (!separate) {
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const GLint mvp = glGetUniformLocation(program, "modelViewProjectionMatrix");
+        if (mvp >= 0) glUniformMatrix4fv(mvp, 1, GL_FALSE, identity);
+    }
+    for (const auto& [unit, texture] : job.textures) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, glIsTexture(texture) ? texture : 0);
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Nothing of the window's stays bound here once the draw is done.
+    for (const auto& [unit, texture] : job.textures) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    if (pipeline != 0) {
+        glBindProgramPipeline(0);
+        glDeleteProgramPipelines(1, &pipeline);
+    }
     glFinish();
-    glfwMakeContextCurrent(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drawing_ = false;
+    }
+    wake_.notify_all();
+}
+
+bool ProgramWorker::waitForDriver() {
+    bool lent = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitingToDraw_ = true;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return stopping_ || lent_; });
+        waitingToDraw_ = false;
+        lent = drawing_ = !stopping_;
+    }
+    wake_.notify_all();
+    return lent;
 }
 
 void ProgramWorker::build(Ticket& ticket) {
     const Job& job = ticket.job;
     const bool separate = job.vertexProgram != 0;
-    GLuint program = separate ? buildProgram("", job.fragmentSource, job.label, job.logModule.c_str(), true)
+    const GLuint program = separate ? buildProgram("", job.fragmentSource, job.label, job.logModule.c_str(), true)
                               : buildProgram(job.vertexSource, job.fragmentSource, job.label, job.logModule.c_str());
-    if (program != 0) {
-        GLuint pipeline = 0;
-        if (separate) {
-            glGenProgramPipelines(1, &pipeline);
-            glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, job.vertexProgram);
-            glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, program);
-            glBindProgramPipeline(pipeline);
-        } else {
-            glUseProgram(program);
-        }
-        for (const auto& [name, unit] : job.samplers) {
-            const GLint loc = glGetUniformLocation(program, name.c_str());
-            if (loc < 0) continue;
-            if (separate)
-                glProgramUniform1i(program, loc, unit);
-            else
-                glUniform1i(loc, unit);
-        }
-        if (!separate) {
-            const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            const GLint mvp = glGetUniformLocation(program, "modelViewProjectionMatrix");
-            if (mvp >= 0) glUniformMatrix4fv(mvp, 1, GL_FALSE, identity);
-        }
-        for (const auto& [unit, texture] : job.textures) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            glBindTexture(GL_TEXTURE_2D, glIsTexture(texture) ? texture : 0);
-        }
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        // Nothing of the window's stays bound here once the draw is done.
-        for (const auto& [unit, texture] : job.textures) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        glActiveTexture(GL_TEXTURE0);
-        glUseProgram(0);
-        if (pipeline != 0) {
-            glBindProgramPipeline(0);
-            glDeleteProgramPipelines(1, &pipeline);
-        }
-        glFinish();
-    }
+    if (program != 0) warmUp(job, program);
     std::lock_guard<std::mutex> lock(mutex_);
     building_ = false;
     if (ticket.state == 3) {

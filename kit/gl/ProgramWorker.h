@@ -30,8 +30,18 @@
 //   lives on until the worker unbinds it after the draw, and a name already
 //   gone is bound as nothing. Nothing else of the window's is used here: the
 //   worker's vertex array, quad, target and framebuffer are its own.
+//
+// The draw itself waits until the window's thread lends the driver: while
+// it sleeps between frames (lendDriverToWorkers), or, when no main loop
+// lends it (tests, a loop without a frame rate), during a poll. The software
+// renderer, binding a texture for a draw, walks the recent work of every
+// context in the process without holding that context's lock, while the
+// context's own thread may be freeing it when it starts a new batch of work;
+// two contexts that draw at the same time can read freed memory. Compiling
+// and linking walk nothing, so they run at any time.
 #include <GL/glew.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -78,13 +88,15 @@ public:
     bool start();
     bool running() const { return thread_.joinable(); }
     // Ends the thread and its context once the build in flight, if any, is
-    // finished (its draw included); jobs still waiting stay unanswered. Run
-    // by an owner before it deletes anything a job names, and for every
-    // worker by the main loop before the window system shuts down.
+    // finished (a draw under way included; one still waiting for the driver
+    // is left out); jobs still waiting stay unanswered. Run by an owner
+    // before it deletes anything a job names, and for every worker by the
+    // main loop before the window system shuts down.
     void stop();
 
     std::shared_ptr<Ticket> submit(Job job);
-    // 0 waiting, 1 ready (program set), 2 failed.
+    // 0 waiting, 1 ready (program set), 2 failed. Lets a draw that waits for
+    // the driver run first, unless a main loop has lent it between frames.
     int poll(const std::shared_ptr<Ticket>& ticket, GLuint& program);
     // Withdraws the ticket in one step: a job not finished yet is dropped
     // (the worker deletes what it makes of it), and a program finished but
@@ -95,9 +107,20 @@ public:
     // window's draws apart from the worker's.
     bool idle();
 
+    // The window's thread, staying out of GL until closeDriver returns,
+    // lets the worker draw meanwhile. closeDriver waits for a draw that
+    // waits or runs.
+    void openDriver();
+    void closeDriver();
+
 private:
     void run();
     void build(Ticket& ticket);
+    void makeDrawingObjects();
+    void warmUp(const Job& job, GLuint program);
+    bool waitForDriver();
+    // The window's side: until no draw waits or runs, then takes the driver back.
+    void waitForDraw(std::unique_lock<std::mutex>& lock);
 
     GLFWwindow* window_ = nullptr;
     std::thread thread_;
@@ -105,6 +128,10 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Ticket>> queue_;
     bool stopping_ = false;
+    // The driver lent by the window's thread; the worker waiting for it or
+    // drawing with it.
+    bool lent_ = false, waitingToDraw_ = false, drawing_ = false;
+    bool loopLends_ = false;  // a main loop lends the driver: polls no longer do
     bool building_ = false;
     // The worker's own drawing objects (its context only).
     GLuint vao_ = 0, quad_ = 0, target_ = 0, framebuffer_ = 0;
@@ -112,5 +139,9 @@ private:
 
 // Stops every running worker (the main loop's end, before GLFW terminates).
 void stopProgramWorkers();
+
+// The main loop's sleep until its next frame: the running workers draw
+// meanwhile. From then on, polls no longer lend them the driver.
+void lendDriverToWorkers(std::chrono::steady_clock::time_point until);
 
 }  // namespace kit::gl

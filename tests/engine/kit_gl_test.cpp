@@ -342,6 +342,32 @@ TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
     EXPECT_FALSE(worker.running());
 }
 
+// The worker draws only while the window's thread lends it the driver (the
+// renderer cannot draw in two contexts at once): once a main loop lends it
+// between frames, polls no longer do, and a build waits for the next lend.
+TEST_F(KitGl, AWorkerDrawsOnlyWhileTheWindowLendsItTheDriver) {
+    using clock = std::chrono::steady_clock;
+    kit::gl::ProgramWorker worker;
+    ASSERT_TRUE(worker.start());
+    const std::vector<unsigned char> white(4 * 4 * 4, 255);
+    ofTexture geometry;
+    geometry.loadData(white.data(), 4, 4, GL_RGBA);
+    kit::gl::lendDriverToWorkers(clock::now());
+    kit::gl::ProgramBuild build;
+    build.start(worker, {kProbeVert, kFrag, "lent probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}});
+    // Far longer than the compile takes.
+    bool handedOver = false;
+    for (const auto start = clock::now(); clock::now() - start < std::chrono::seconds(2);) {
+        handedOver |= build.poll() != kit::gl::ProgramBuild::State::Building;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(handedOver);
+    for (int frame = 0; frame < 1000 && build.poll() == kit::gl::ProgramBuild::State::Building; ++frame)
+        kit::gl::lendDriverToWorkers(clock::now() + std::chrono::milliseconds(10));
+    EXPECT_EQ(build.state(), kit::gl::ProgramBuild::State::Ready);
+    worker.stop();
+}
+
 // A separate vertex program shared by two fragment programs the worker
 // builds: each draws in a pipeline after it, the kit's matrix and each
 // uniform reach whichever of the two programs reads it.
