@@ -5,10 +5,8 @@
 // and the next engine in the same process and GL context crashes or hangs in
 // its first draws.
 //
-// The renderer also breaks, now and then, when the window draws while the
-// worker draws, whatever either of them draws with; so here the window draws
-// only while the worker is idle, and the one build in flight is the one the
-// engine is destroyed under.
+// Here the window draws only while the worker is idle, so that the one
+// build in flight is the one the engine is destroyed under.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +22,7 @@
 #include <utility>
 
 #include "EngineFixture.h"
+#include "kit/gl/ProgramWorker.h"
 
 namespace {
 
@@ -92,10 +91,12 @@ protected:
         gui->ch1Source = 0;  // channel 1 shows input 1, so its filters have a picture
     }
 
+    // Lends the worker the driver, as the main loop does between frames,
+    // until it has nothing left to build.
     void waitForTheWorker() const {
         const auto start = std::chrono::steady_clock::now();
         while (!app->programWorker.idle() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            kit::gl::lendDriverToWorkers(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
     }
     // A frame's steps, with the window's draws apart from the worker's: the
     // update and the evaluation once the worker is idle, then each pass,
