@@ -160,9 +160,7 @@ void EngineFixture::startEngine() {
     ASSERT_TRUE(app->shader1.isLoaded());
     ASSERT_TRUE(app->shader2.isLoaded());
     ASSERT_TRUE(app->shader3.isLoaded());
-    gui->processingSizeChangeRequest = true;  // as the control side raises it at launch
-    app->update();
-    gui->processingSizeChangeRequest = false;
+    requestProcessingSize(width, height);  // as the control side raises it at launch
     while (glGetError() != GL_NO_ERROR) {
     }
     if (solidInputs) openSolidInputs();
