@@ -44,13 +44,22 @@ test: test-deps build
 # our code (tests/sanitizers/).
 SANITIZER_SUPP := $(CURDIR)/tests/sanitizers
 
+# GCC 12's sanitizer runtime guesses where a library's thread-local block
+# begins from whatever two words lie before it, when the block happens to
+# start 16 bytes into a page; Mesa's driver, loaded at run time, meets that
+# at random, and the leak check then scans a made-up range and dies
+# ("Tracer caught signal 11"), or ThreadSanitizer resets one. Not following
+# __tls_get_addr leaves those blocks out of the leak check's roots, which
+# can only add reports, never hide a leak.
+SANITIZER_TLS  := intercept_tls_get_addr=0
+
 # ThreadSanitizer over the suites whose threads are our own and meet the
 # frame loop: every test labelled midi (the MIDI input thread), the program
 # worker's tests (engine) and the capture mailbox's (capture). The build
 # target tests_midi depends on every program registered under the label
 # (cmake/Synth.cmake), so nothing of it is left out.
 TSAN_DIR    ?= build/tsan
-TSAN_ENV    := TSAN_OPTIONS="halt_on_error=1:suppressions=$(SANITIZER_SUPP)/tsan.supp"
+TSAN_ENV    := TSAN_OPTIONS="$(SANITIZER_TLS):halt_on_error=1:suppressions=$(SANITIZER_SUPP)/tsan.supp"
 TSAN_TESTS  := ^(KitGl|KitGlContexts|FrameMailbox|Grabber)\.
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
@@ -62,7 +71,7 @@ test-tsan: deps
 # program's exit; under Xvfb when there is no display, as the GL suites
 # need one.
 ASAN_DIR      ?= build/asan
-ASAN_ENV      := ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$(SANITIZER_SUPP)/lsan.supp" \
+ASAN_ENV      := ASAN_OPTIONS="detect_leaks=1:$(SANITIZER_TLS)" LSAN_OPTIONS="suppressions=$(SANITIZER_SUPP)/lsan.supp" \
                  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 test-asan: test-deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=address -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
