@@ -111,11 +111,7 @@ std::string ConsoleCapture::text() const {
     return all;
 }
 
-bool ConsoleCapture::contains(std::string_view fragment) const {
-    for (const auto& l : lines())
-        if (l.find(fragment) != std::string::npos) return true;
-    return false;
-}
+bool ConsoleCapture::contains(std::string_view fragment) const { return count(fragment) > 0; }
 
 int ConsoleCapture::count(std::string_view fragment) const {
     int n = 0;
