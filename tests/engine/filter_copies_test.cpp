@@ -180,9 +180,9 @@ TEST_P(FilterUnits, HoldOneKindOfTextureWithTheFilterOnOrAtRest) {
 
 // ---- a copy that cannot be allocated -----------------------------------------
 
-// Blur at amount 0.5, radius knob 0.5, in the filter of `group` whose blur
-// amount is element `amount` (its radius the next).
-void blurHalfway(ParameterGroup& group, int amount) {
+// Blur or sharpen at amount 0.5, radius knob 0.5, in the filter of `group`
+// whose blur or sharpen amount is element `amount` (its radius the next).
+void halfway(ParameterGroup& group, int amount) {
     group.values[static_cast<std::size_t>(amount)] = 0.5f;
     group.values[static_cast<std::size_t>(amount + 1)] = 0.5f;
 }
@@ -197,13 +197,14 @@ int largestDifference(const std::vector<unsigned char>& a, const std::vector<uns
 }
 
 // Channel 1 on solid red and the layers each row mixes in, all flat, so a
-// blur changes nothing in the picture, and a filter that read its stand-in's
-// black would darken it. A change of the processing size releases every
-// copy, and the first frame after it allocates them again, six framebuffers
-// a copy (four levels, two averages), in the order of the filters: channel
-// 1, channel 2, feedback 1, block 2's input, feedback 2, block 1, block 2,
-// each filter at rest too (an input filter that reads the same picture at
-// the same spread as an earlier one shares its copy, and allocates none).
+// blur or a sharpen changes nothing in the picture, and a filter that read
+// its stand-in's black would darken it (blur) or brighten it (sharpen). A
+// change of the processing size releases every copy, and the first frame
+// after it allocates them again, six framebuffers a copy (four levels, two
+// averages), in the order of the filters: channel 1, channel 2, feedback 1,
+// block 2's input, feedback 2, block 1, block 2, each filter at rest too
+// (an input filter that reads the same picture at the same spread as an
+// earlier one shares its copy, and allocates none).
 class ACopyThatCannotBeAllocated : public enginetest::EngineFixture {
 protected:
     void SetUp() override {
@@ -228,20 +229,39 @@ protected:
     }
 };
 
+// Which programs draw: the full ones, or the variants of the rows' keys,
+// as they do by default once the worker has built them.
+enum class Drawing { FullPrograms, Variants };
+
 struct FailedAllocation {
     const char* what;
     void (*setUp)(GuiApp&);  // the filters on and the layers mixed in
     int failing;             // the framebuffer allocation after the size change that fails
     bool lasting;            // and every one after it
     int site;                // the filter whose copy it hits
+    Drawing drawing;
 };
 
-void blurChannel1(GuiApp& gui) { blurHalfway(gui.ch1Adjust, 10); }
+void blurChannel1(GuiApp& gui) { halfway(gui.ch1Adjust, 10); }
+// The radius knob at rest: the narrowest average, spread 0. Channel 1 reads
+// an input of fewer pixels than the frame, so it leans on the average by
+// less than a whole pixel's worth.
+void blurChannel1AtTheNarrowestRadius(GuiApp& gui) {
+    gui.ch1Adjust.values[10] = 0.5f;
+    gui.ch1Adjust.values[11] = 0.0f;
+}
 void blurFeedback1(GuiApp& gui) {
     gui.fb1MixAndKey.values[0] = 0.25f;  // halfway
-    blurHalfway(gui.fb1Filters, 0);
+    halfway(gui.fb1Filters, 0);
 }
-void blurBlock1(GuiApp& gui) { blurHalfway(gui.block1Filters, 0); }
+void blurBlock1(GuiApp& gui) { halfway(gui.block1Filters, 0); }
+// Sharpen alone on block 1, dimmed to half by channel 1's brightness: on
+// the flat red a sharpen that read black would brighten, where full red
+// could brighten no further.
+void sharpenDimBlock1(GuiApp& gui) {
+    gui.ch1Adjust.values[6] = -0.5f;  // brightness attenuated to 0.5
+    halfway(gui.block1Filters, 2);
+}
 void blurAllSeven(GuiApp& gui) {
     mixEveryLayerIn(gui);
     blurEverywhere(gui);
@@ -251,16 +271,32 @@ void blurAllSeven(GuiApp& gui) {
 // block 2's input shares channel 2's copy, so the 21st allocation is
 // feedback 2's level 2.
 const FailedAllocation kFailedAllocations[] = {
-    {"channel 1's level 0", blurChannel1, 1, false, 0},
-    {"channel 1's level 1", blurChannel1, 2, false, 0},
-    {"channel 1's level 2", blurChannel1, 3, false, 0},
-    {"channel 1's level 3", blurChannel1, 4, false, 0},
-    {"channel 1's finer average", blurChannel1, 5, false, 0},
-    {"channel 1's coarser average", blurChannel1, 6, false, 0},
-    {"channel 1's, and every allocation after it", blurChannel1, 1, true, 0},
-    {"feedback 1's level 0", blurFeedback1, 13, false, 2},
-    {"block 1's finer average", blurBlock1, 35, false, 5},
-    {"all seven on, feedback 2's level 2", blurAllSeven, 21, false, 4},
+    {"channel 1's level 0", blurChannel1, 1, false, 0, Drawing::FullPrograms},
+    {"channel 1's level 1", blurChannel1, 2, false, 0, Drawing::FullPrograms},
+    {"channel 1's level 2", blurChannel1, 3, false, 0, Drawing::FullPrograms},
+    {"channel 1's level 3", blurChannel1, 4, false, 0, Drawing::FullPrograms},
+    {"channel 1's finer average", blurChannel1, 5, false, 0, Drawing::FullPrograms},
+    {"channel 1's coarser average", blurChannel1, 6, false, 0, Drawing::FullPrograms},
+    {"channel 1's, and every allocation after it", blurChannel1, 1, true, 0, Drawing::FullPrograms},
+    {"channel 1's at the narrowest radius", blurChannel1AtTheNarrowestRadius, 1, false, 0, Drawing::FullPrograms},
+    {"feedback 1's level 0", blurFeedback1, 13, false, 2, Drawing::FullPrograms},
+    {"block 1's finer average", blurBlock1, 35, false, 5, Drawing::FullPrograms},
+    {"block 1's finer average, sharpen alone", sharpenDimBlock1, 35, false, 5, Drawing::FullPrograms},
+    {"all seven on, feedback 2's level 2", blurAllSeven, 21, false, 4, Drawing::FullPrograms},
+    {"channel 1's at the narrowest radius, a variant drawing", blurChannel1AtTheNarrowestRadius, 1, false, 0,
+     Drawing::Variants},
+    {"block 1's finer average, sharpen alone, a variant drawing", sharpenDimBlock1, 35, false, 5, Drawing::Variants},
+};
+
+// Each filter's pass and the stage of its average's read, in the engine's
+// order of the filters.
+struct SiteStage {
+    int pass;
+    const char* average;
+};
+constexpr SiteStage kSiteStages[ofApp::kFilterSites] = {
+    {0, "NO_CH1_AVERAGE"}, {0, "NO_CH2_AVERAGE"},    {0, "NO_FB1_AVERAGE"},    {1, "NO_INPUT_AVERAGE"},
+    {1, "NO_FB2_AVERAGE"}, {2, "NO_BLOCK1_AVERAGE"}, {2, "NO_BLOCK2_AVERAGE"},
 };
 
 // From the frame of the failure on, every frame is the picture that the same
@@ -270,23 +306,47 @@ const FailedAllocation kFailedAllocations[] = {
 // blurs again; a failure that lasts says so once, not at every retry.
 TEST_F(ACopyThatCannotBeAllocated, DrawsThePictureAsAtRestUntilTheCopyIsMade) {
     constexpr int retry = ofApp::kFramesBetweenAllocationRetries;
-    // The full programs, which read every filter, draw every frame of both
-    // runs: no variant is handed over in one run at another frame than in
-    // the other.
-    for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = false;
-    // The frames without a failure, for every row with the same set-up.
+    // A failure that lasts is watched over two retries.
+    auto framesOf = [](const FailedAllocation& row) { return row.lasting ? 2 * retry + 2 : retry + 2; };
+    auto alike = [](const FailedAllocation& a, const FailedAllocation& b) {
+        return a.setUp == b.setUp && a.drawing == b.drawing;
+    };
+    // The frames without a failure, for every row with the same set-up and
+    // the same programs drawing.
     std::vector<std::vector<std::vector<unsigned char>>> reference;
-    void (*referenceSetUp)(GuiApp&) = nullptr;
+    const FailedAllocation* referenceRow = nullptr;
     for (const FailedAllocation& row : kFailedAllocations) {
         SCOPED_TRACE(row.what);
         gui->resetAllParameterGroups();
         row.setUp(*gui);
-        frame();  // a draw runs with the uniforms of the frame before: every run with the row's
-        if (row.setUp != referenceSetUp) {
-            referenceSetUp = row.setUp;
+        // Every frame of both runs of a row is drawn by the same programs:
+        // the full ones, or the variant of the row's key in every pass, once
+        // the worker has built them all, so that no variant is handed over
+        // in one run at another frame than in the other. A draw runs with
+        // the uniforms of the frame before: every run with the row's.
+        const bool variants = row.drawing == Drawing::Variants;
+        for (int p = 0; p < kProgramCount; ++p) passProgram(p).useVariants = variants;
+        const int pass = kSiteStages[row.site].pass;
+        auto theRowsVariantsDraw = [&] {
+            for (int p = 0; p < kProgramCount; ++p)
+                if (passProgram(p).boundKey() != app->variantKeys[p] || app->variantKeys[p] == fullKey(p)) return false;
+            return true;
+        };
+        if (variants) {
+            ASSERT_TRUE(framesUntil(theRowsVariantsDraw));
+            ASSERT_NE(app->variantKeys[pass] & stageBit(pass, kSiteStages[row.site].average), 0u)
+                << "the variant reads the failed filter's average";
+        } else {
+            frame();
+        }
+        if (referenceRow == nullptr || !alike(row, *referenceRow)) {
+            referenceRow = &row;
+            int frames = 0;
+            for (const FailedAllocation& other : kFailedAllocations)
+                if (alike(row, other)) frames = std::max(frames, framesOf(other));
             reference.clear();
             changeSize();
-            for (int f = 0; f < 2 * retry + 2; ++f) {
+            for (int f = 0; f < frames; ++f) {
                 frame();
                 reference.push_back(blocks());
             }
@@ -296,15 +356,17 @@ TEST_F(ACopyThatCannotBeAllocated, DrawsThePictureAsAtRestUntilTheCopyIsMade) {
             }
         }
 
-        const int frames = row.lasting ? 2 * retry + 2 : retry + 2;
+        const int frames = framesOf(row);
         changeSize();
         kit::ConsoleCapture console;
         kit::gl::failFramebufferAllocationForTesting(row.failing, row.lasting ? 1000 : 1);
         int worst = 0;
         int worstFrame = -1;
         int said = 0;
+        int otherDraws = 0;
         for (int f = 0; f < frames; ++f) {
             frame();
+            if (variants && !theRowsVariantsDraw()) ++otherDraws;
             const std::vector<std::vector<unsigned char>> drawn = blocks();
             for (std::size_t b = 0; b < drawn.size(); ++b) {
                 const int difference = largestDifference(drawn[b], reference[static_cast<std::size_t>(f)][b]);
@@ -323,6 +385,7 @@ TEST_F(ACopyThatCannotBeAllocated, DrawsThePictureAsAtRestUntilTheCopyIsMade) {
         }
         kit::gl::failFramebufferAllocationForTesting(0);
         EXPECT_LE(worst, 2) << "frame " << worstFrame << " of the failure";
+        EXPECT_EQ(otherDraws, 0) << "frames not drawn by the row's variants";
         EXPECT_GE(said, 1);
         EXPECT_EQ(console.count("cannot allocate"), said) << "said once, not at every retry: " << console.text();
         EXPECT_EQ(readsAnAverage(*app, row.site), !row.lasting) << "blurs again once its copy is made";
