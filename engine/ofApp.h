@@ -115,6 +115,7 @@ public:
     const char* allocateProcessingSize(int width, int height);
     static constexpr const char* kFramebuffers = "the framebuffers";
     static constexpr const char* kGeometryTexture = "the geometry texture of block 3";
+    // The three blocks and both rings, so that no pass mixes sizes.
     void releaseFramebuffers();
     // "<what> could not be allocated at <width> x <height>", the start of
     // the console line of a failed allocation.

@@ -1,5 +1,6 @@
 #include "kit/video/ofVideoGrabber.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -146,14 +147,16 @@ void ofVideoGrabber::update() {
     if (fallback_ && session_->mailbox().publishedCount() > 0) fallback_.reset();
     // A refused picture is tried again when its time comes, new picture or
     // not: a device that sends pictures rarely shows its last one then.
-    const bool retryDue = refused_ && --refused_->updatesUntilRetry <= 0;
+    if (refused_ && refused_->updatesUntilRetry > 0) --refused_->updatesUntilRetry;
+    const bool retryDue = refused_ && refused_->updatesUntilRetry == 0;
     frameNew_ = session_->mailbox().takeNewest();
     if (frameNew_ || retryDue) uploadCurrentFrame();
 }
 
 int ofVideoGrabber::updatesBetweenRetries() {
+    // An unpaced loop (no rate asked for) runs at least as fast as 60.
     const float rate = ofGetTargetFrameRate();
-    return rate >= 1.0f ? static_cast<int>(rate) : 60;
+    return rate >= 1.0f ? static_cast<int>(std::min(rate, 1000.0f)) : 60;
 }
 
 void ofVideoGrabber::uploadCurrentFrame() {
