@@ -43,9 +43,25 @@ bool ofApp::allocateFramebuffers(float width, float height) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     if (reallocateFramebuffers(w, h)) return true;
-    kit::consoleLine("the framebuffers could not be allocated at " + std::to_string(w) + " x " + std::to_string(h) +
-                     kNoSizeInForce);
+    kit::consoleLine(notAllocatedAt(kFramebuffers, w, h) + kNoSizeInForce);
     return false;
+}
+
+std::string ofApp::notAllocatedAt(const char* what, int w, int h) {
+    return std::string(what) + " could not be allocated at " + std::to_string(w) + " x " + std::to_string(h);
+}
+
+const char* ofApp::allocateProcessingSize(int w, int h) {
+    // Released first, as the framebuffers are: the room check counted it as
+    // free.
+    block3GeometryTexture.clear();
+    if (!reallocateFramebuffers(w, h)) return kFramebuffers;
+    block3GeometryTexture.allocate(w, h, GL_RGBA);
+    if (block3GeometryTexture.isAllocated()) return nullptr;
+    // Block 3 would draw nothing at this size, and stay black until the
+    // next one.
+    releaseFramebuffers();
+    return kGeometryTexture;
 }
 
 bool ofApp::reallocateFramebuffers(int w, int h) {
@@ -70,12 +86,14 @@ bool ofApp::reallocateFramebuffers(int w, int h) {
     for (size_t i = 0; ok && i < static_cast<size_t>(kDelayRingSize); ++i)
         ok = allocateOne(fb1DelayRing[i]) && allocateOne(fb2DelayRing[i]);
     if (ok) return true;
-    for (ofFbo* fbo : {&block1Fbo, &block2Fbo, &block3Fbo}) fbo->clear();
-    for (size_t i = 0; i < static_cast<size_t>(kDelayRingSize); ++i) {
-        fb1DelayRing[i].clear();
-        fb2DelayRing[i].clear();
-    }
+    releaseFramebuffers();
     return false;
+}
+
+void ofApp::releaseFramebuffers() {
+    for (ofFbo* fbo : {&block1Fbo, &block2Fbo, &block3Fbo}) fbo->clear();
+    for (DelayRing* ring : {&fb1DelayRing, &fb2DelayRing})
+        for (ofFbo& fbo : *ring) fbo.clear();
 }
 
 // The passes draw before they bind their inputs, so the first draw after a

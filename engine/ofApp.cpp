@@ -30,14 +30,13 @@ void ofApp::setup() {
     // The start-up size takes the room check of every later size: under a
     // tight memory limit, framebuffers that fit only just would leave too
     // little for what start-up still does (the programs' compiles, the
-    // capture threads). Refused, or failed, no size is in force and nothing
-    // draws, so the geometry texture would only take room from the next size
-    // asked for.
+    // capture threads). Refused, or failed (a framebuffer or the geometry
+    // texture), no size is in force and nothing draws.
     const glm::ivec2 startUpSize(static_cast<int>(processingWidth), static_cast<int>(processingHeight));
     if (processingSizeRefused(startUpSize.x, startUpSize.y))
         sizeRefusedAtStartUp = startUpSize;
-    else if (allocateFramebuffers(processingWidth, processingHeight))
-        block3GeometryTexture.allocate(startUpSize.x, startUpSize.y, GL_RGBA);
+    else if (const char* failed = allocateProcessingSize(startUpSize.x, startUpSize.y))
+        kit::consoleLine(notAllocatedAt(failed, startUpSize.x, startUpSize.y) + kNoSizeInForce);
     // The coarse copies' programs, made before a filter needs them: the
     // renderer's compiler takes most of a second, which no frame can hide.
     if (block3GeometryTexture.isAllocated())
@@ -96,31 +95,27 @@ void ofApp::applyProcessingSizeRequest() {
     processingWidth = static_cast<float>(xRes);
     processingHeight = static_cast<float>(yRes);
     kit::consoleLine("reallocating the framebuffers");
-    if (!reallocateFramebuffers(xRes, yRes)) {
+    if (const char* failed = allocateProcessingSize(xRes, yRes)) {
         // Memory the check could not see (another program took it, or the
         // renderer keeps its own books): the picture goes on at the size it
-        // had, and the inputs' fit, the ranges and the geometry texture were
-        // never changed. With no size in force before, or when that size
-        // fails too, none is in force now and nothing draws.
+        // had, and the inputs' fit and the ranges were never changed. With
+        // no size in force before, or when that size fails too, none is in
+        // force now and nothing draws.
         processingWidth = oldWidth;
         processingHeight = oldHeight;
-        const std::string asked = std::to_string(xRes) + " x " + std::to_string(yRes);
-        const std::string old = std::to_string(static_cast<int>(oldWidth)) + " x " + std::to_string(static_cast<int>(oldHeight));
-        const bool back = hadSizeInForce && reallocateFramebuffers(static_cast<int>(oldWidth), static_cast<int>(oldHeight));
-        if (back)
-            bindAgainOnUnits(held);
-        else
-            block3GeometryTexture.clear();
+        const int oldW = static_cast<int>(oldWidth);
+        const int oldH = static_cast<int>(oldHeight);
+        const std::string old = std::to_string(oldW) + " x " + std::to_string(oldH);
+        const bool back = hadSizeInForce && allocateProcessingSize(oldW, oldH) == nullptr;
+        if (back) bindAgainOnUnits(held);
         giveBackReleasedMemory();
-        kit::consoleLine("the framebuffers could not be allocated at " + asked +
+        kit::consoleLine(notAllocatedAt(failed, xRes, yRes) +
                          (back ? "; back to " + old : (hadSizeInForce ? ", nor again at " + old : "") + kNoSizeInForce));
         keepSizeInForce();
         return;
     }
     refitInputsToProcessingSize();
     kit::consoleLine("F I N I S H E D changing processing resolution");
-    block3GeometryTexture.clear();
-    block3GeometryTexture.allocate(static_cast<int>(processingWidth), static_cast<int>(processingHeight), GL_RGBA);
     bindAgainOnUnits(held);
     evaluation.rewriteSizeRanges(processingWidth, processingHeight);
     giveBackReleasedMemory();
@@ -133,7 +128,7 @@ void ofApp::keepSizeInForce() {
 }
 
 glm::ivec2 ofApp::sizeInForce() const {
-    if (!block1Fbo.isAllocated()) return {0, 0};
+    if (!block1Fbo.isAllocated() || !block3GeometryTexture.isAllocated()) return {0, 0};
     return {static_cast<int>(block1Fbo.getWidth()), static_cast<int>(block1Fbo.getHeight())};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include <glm/vec2.hpp>
 
@@ -106,12 +107,26 @@ public:
     bool allocateFramebuffers(float width, float height);
     // The same without a word: the caller says what happens next.
     bool reallocateFramebuffers(int width, int height);
+    // Everything a processing size has: the framebuffers and block 3's
+    // geometry texture, without a word. When one of them cannot be
+    // allocated, all are released, so that no size is in force with a
+    // picture missing, and the answer names what failed for the console
+    // line; nullptr when everything was allocated.
+    const char* allocateProcessingSize(int width, int height);
+    static constexpr const char* kFramebuffers = "the framebuffers";
+    static constexpr const char* kGeometryTexture = "the geometry texture of block 3";
+    // The three blocks and both rings, so that no pass mixes sizes.
+    void releaseFramebuffers();
+    // "<what> could not be allocated at <width> x <height>", the start of
+    // the console line of a failed allocation.
+    static std::string notAllocatedAt(const char* what, int width, int height);
     // Ends the console line of a failed allocation that leaves no size in force.
     static constexpr const char* kNoSizeInForce =
         "; no size is in force, and the output stays black until another processing resolution is chosen";
     // The size the framebuffers have now; 0 x 0 when none is in force (the
     // start-up allocation failed, or a failed change could not bring the old
-    // size back). They are allocated all together or not at all.
+    // size back). They and the geometry texture are allocated all together
+    // or not at all.
     glm::ivec2 sizeInForce() const;
     // Hands the memory of released framebuffers back to the system: with
     // textures in system memory the allocator would otherwise keep it, and
@@ -125,8 +140,8 @@ public:
     UnitTextures processingSizeTexturesOnUnits() const;
     static void bindAgainOnUnits(const UnitTextures& held);
     // Update step: applies a raised processing-size request. A size whose
-    // framebuffers cannot all be allocated gives way to the size in force
-    // before, allocated again, if there was one.
+    // framebuffers or geometry texture cannot all be allocated gives way to
+    // the size in force before, allocated again, if there was one.
     void applyProcessingSizeRequest();
     // The size setup refused, until the end of the first update, whose
     // request for the same size is then refused without a second line.

@@ -7,17 +7,13 @@
 #include "kit/core/app.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/RefusalsForTesting.h"
 
 namespace {
-// Tests only.
-int g_allocationsUntilFailure = 0;  // 0: none fails
-int g_failuresLeft = 0;             // from that one on
+kit::gl::RefusalsForTesting g_refusals;  // tests only
 }  // namespace
 
-void kit::gl::failFramebufferAllocationForTesting(int nth, int count) {
-    g_allocationsUntilFailure = nth > 0 ? nth : 0;
-    g_failuresLeft = nth > 0 ? std::max(count, 1) : 0;
-}
+void kit::gl::failFramebufferAllocationForTesting(int nth, int count) { g_refusals.set(nth, count); }
 
 ofFbo::~ofFbo() { clear(); }
 
@@ -52,12 +48,11 @@ void ofFbo::allocate(int width, int height, int internalFormat, int numSamples) 
         kit::log(OF_LOG_ERROR, "ofFbo", "cannot allocate a framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + ": width and height must be above 0");
         return;
     }
-    if (g_allocationsUntilFailure > 0 && --g_allocationsUntilFailure == 0) {
-        if (--g_failuresLeft > 0) g_allocationsUntilFailure = 1;
+    if (g_refusals.refuseNext()) {
         kit::log(OF_LOG_ERROR, "ofFbo", "cannot allocate a framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + ": out of memory");
         return;
     }
-    texture_.allocate(width, height, internalFormat);
+    texture_.allocateForFramebuffer(width, height, internalFormat);
     if (!texture_.isAllocated()) return;  // reported by the texture
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);

@@ -57,7 +57,8 @@ private:
 namespace kit::gl {
 // Tests only: the `nth` framebuffer allocation from now on (1: the next one)
 // and the `count` - 1 after it fail as ones the renderer has no memory for
-// would; 0: none fails.
+// would; 0: none fails. A framebuffer's colour texture is not counted by
+// failTextureAllocationForTesting (ofTexture.h).
 void failFramebufferAllocationForTesting(int nth, int count = 1);
 }  // namespace kit::gl
 

@@ -7,8 +7,11 @@
 #include "kit/core/app.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
+#include "kit/gl/RefusalsForTesting.h"
 
 namespace {
+
+kit::gl::RefusalsForTesting g_refusals;  // tests only
 
 GLenum sizedFormat(int format) {
     switch (format) {
@@ -25,6 +28,8 @@ int bytesPerPixel(int glFormat) { return glFormat == GL_RGB ? 3 : 4; }
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 }  // namespace
+
+void kit::gl::failTextureAllocationForTesting(int nth, int count) { g_refusals.set(nth, count); }
 
 ofTexture::~ofTexture() { clear(); }
 
@@ -43,7 +48,7 @@ ofTexture& ofTexture::operator=(ofTexture&& other) noexcept {
     return *this;
 }
 
-bool ofTexture::create(int w, int h, int internalFormat) {
+bool ofTexture::create(int w, int h, int internalFormat, bool ofFramebuffer) {
     clear();
     if (w <= 0 || h <= 0) {
         kit::log(OF_LOG_ERROR, "ofTexture", "cannot allocate a texture of " + sizeText(w, h) + ": width and height must be above 0");
@@ -73,6 +78,7 @@ bool ofTexture::create(int w, int h, int internalFormat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(sized), w, h, 0, pixelFormat, GL_UNSIGNED_BYTE, nullptr);
     GLenum err = glGetError();
+    if (err == GL_NO_ERROR && !ofFramebuffer && g_refusals.refuseNext()) err = GL_OUT_OF_MEMORY;
     if (err != GL_NO_ERROR) {
         glDeleteTextures(1, &id);
         kit::log(OF_LOG_ERROR, "ofTexture", "cannot allocate a texture of " + sizeText(w, h) + ": GL error " + std::to_string(err));
@@ -88,23 +94,25 @@ bool ofTexture::create(int w, int h, int internalFormat) {
 
 void ofTexture::allocate(int w, int h, int glInternalFormat) { create(w, h, glInternalFormat); }
 
-void ofTexture::loadData(const unsigned char* pixels, int w, int h, int glFormat, int strideBytes) {
-    if (pixels == nullptr) return;
+void ofTexture::allocateForFramebuffer(int w, int h, int glInternalFormat) { create(w, h, glInternalFormat, true); }
+
+bool ofTexture::loadData(const unsigned char* pixels, int w, int h, int glFormat, int strideBytes) {
+    if (pixels == nullptr) return false;
     if (glFormat != GL_RGB && glFormat != GL_RGBA) {
         kit::log(OF_LOG_ERROR, "ofTexture", "loadData takes GL_RGB or GL_RGBA pixels only");
-        return;
+        return false;
     }
     const int bpp = bytesPerPixel(glFormat);
     const int packed = w * bpp;
     if (strideBytes == 0) strideBytes = packed;
     if (w <= 0 || h <= 0 || strideBytes < packed) {
         kit::log(OF_LOG_ERROR, "ofTexture", "loadData refused " + sizeText(w, h) + " with a row of " + std::to_string(strideBytes) + " bytes");
-        return;
+        return false;
     }
     const int wanted = static_cast<int>(sizedFormat(glFormat));
     const bool sameContext = kit::currentContextId() == context_;
     if (!isAllocated() || !sameContext || width_ != w || height_ != h || internalFormat_ != wanted) {
-        if (!create(w, h, glFormat)) return;
+        if (!create(w, h, glFormat)) return false;
     }
 
     const unsigned char* src = pixels;
@@ -131,6 +139,7 @@ void ofTexture::loadData(const unsigned char* pixels, int w, int h, int glFormat
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, static_cast<GLenum>(glFormat), GL_UNSIGNED_BYTE, src);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return true;
 }
 
 void ofTexture::clear() {

@@ -28,7 +28,9 @@ public:
     // Uploads 8-bit pixels (glFormat GL_RGB or GL_RGBA). The storage is reused
     // while the size and format stay the same. strideBytes is the length of
     // one row in `pixels` (0: tightly packed); row 0 is the picture's top.
-    void loadData(const unsigned char* pixels, int w, int h, int glFormat, int strideBytes = 0);
+    // False when the pixels were not taken (refused, or no storage for them:
+    // the texture is then unallocated).
+    bool loadData(const unsigned char* pixels, int w, int h, int glFormat, int strideBytes = 0);
 
     void clear();  // releases the GL texture
     unsigned int getTextureId() const { return id_; }
@@ -40,7 +42,11 @@ public:
     void draw(float x, float y, float w, float h) const;
 
 private:
-    bool create(int w, int h, int internalFormat);
+    friend class ofFbo;
+    // A framebuffer's colour texture: as allocate, but not counted by
+    // failTextureAllocationForTesting (the framebuffer hook covers it).
+    void allocateForFramebuffer(int w, int h, int glInternalFormat);
+    bool create(int w, int h, int internalFormat, bool ofFramebuffer = false);
 
     GLuint id_ = 0;
     std::uint64_t context_ = 0;
@@ -49,3 +55,14 @@ private:
     int internalFormat_ = 0;
     std::vector<unsigned char> staging_;  // rows repacked when a stride cannot be described to GL
 };
+
+namespace kit::gl {
+// Tests only: the `nth` texture allocation from now on (1: the next one) and
+// the `count` - 1 after it are refused as a driver with no memory for them
+// refuses them (GL_OUT_OF_MEMORY from glTexImage2D); 0: none is. Only
+// textures of their own count (allocate, and loadData when it needs new
+// storage): a framebuffer's colour texture does not, as
+// failFramebufferAllocationForTesting refuses whole framebuffers, and the
+// two hooks count independently.
+void failTextureAllocationForTesting(int nth, int count = 1);
+}  // namespace kit::gl

@@ -1,8 +1,10 @@
 #include "kit/video/ofVideoGrabber.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
+#include "kit/core/app.h"
 #include "kit/core/log.h"
 #include "kit/gl/GlContext.h"
 #include "kit/gl/ofTexture.h"
@@ -143,9 +145,18 @@ void ofVideoGrabber::update() {
         return;
     }
     if (fallback_ && session_->mailbox().publishedCount() > 0) fallback_.reset();
-    if (!session_->mailbox().takeNewest()) return;
-    frameNew_ = true;
-    uploadCurrentFrame();
+    // A refused picture is tried again when its time comes, new picture or
+    // not: a device that sends pictures rarely shows its last one then.
+    if (refused_ && refused_->updatesUntilRetry > 0) --refused_->updatesUntilRetry;
+    const bool retryDue = refused_ && refused_->updatesUntilRetry == 0;
+    frameNew_ = session_->mailbox().takeNewest();
+    if (frameNew_ || retryDue) uploadCurrentFrame();
+}
+
+int ofVideoGrabber::updatesBetweenRetries() {
+    // An unpaced loop (no rate asked for) runs at least as fast as 60.
+    const float rate = ofGetTargetFrameRate();
+    return rate >= 1.0f ? static_cast<int>(std::min(rate, 1000.0f)) : 60;
 }
 
 void ofVideoGrabber::uploadCurrentFrame() {
@@ -153,13 +164,30 @@ void ofVideoGrabber::uploadCurrentFrame() {
     if (!kit::gl::haveContext()) return;
     const kit::VideoFrame& frame = session_->mailbox().current();
     if (frame.data() == nullptr) return;
-    texture_->loadData(frame.data(), frame.width, frame.height, frame.channels == 4 ? GL_RGBA : GL_RGB, frame.strideBytes);
+    const int glFormat = frame.channels == 4 ? GL_RGBA : GL_RGB;
+    // Refused once, a picture of the same kind waits for its retry, and a
+    // retry that fails again says nothing more: a refusal that lasts would
+    // otherwise print a line at every picture. Another kind of picture is
+    // tried at once, and a refusal of it said.
+    const bool sameKind = refused_ && refused_->width == frame.width && refused_->height == frame.height &&
+                          refused_->glFormat == glFormat;
+    if (sameKind && refused_->updatesUntilRetry > 0) return;
+    bool taken = false;
+    {
+        const kit::QuietReports quiet(sameKind);
+        taken = texture_->loadData(frame.data(), frame.width, frame.height, glFormat, frame.strideBytes);
+    }
+    if (taken)
+        refused_.reset();
+    else
+        refused_ = RefusedPicture{frame.width, frame.height, glFormat, updatesBetweenRetries()};
 }
 
 void ofVideoGrabber::close() {
     frameNew_ = false;
     reopened_ = false;
     fallback_.reset();
+    refused_.reset();
     if (session_) {
         session_.reset();  // stops the capture threads before the backend can go
         if (verbose_) kit::log(OF_LOG_NOTICE, kModule, "closed capture device " + std::to_string(request_.deviceId));

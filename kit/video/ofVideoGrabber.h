@@ -6,12 +6,17 @@
 // is kept, so latency never grows however slow the main loop is. Everything
 // on the grabber itself is called from the main thread. `update` uploads the
 // newest picture into the same texture (reallocated only when the picture
-// size changes).
+// size changes). A picture the texture cannot take (the driver refuses its
+// storage) is said once, not at every picture: the texture stays
+// unallocated, so the input shows black, and the same kind of picture is
+// tried again about once a second (every so many updates, as many as the
+// frame rate the application asks for) until it is taken.
 //
 // The backend is process-wide: GStreamer by default; tests install their own
 // with kit::setCaptureBackend.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,8 @@ private:
     };
 
     void uploadCurrentFrame();
+    // Updates between two tries of a refused picture: about a second.
+    static int updatesBetweenRetries();
     // Opens `previous` again in place of nothing; says how it went, for the
     // failure's console line.
     std::string reopen(const Opened& previous);
@@ -147,4 +154,13 @@ private:
     bool frameNew_ = false;
     bool reopened_ = false;
     bool textureNeedsBlack_ = false;
+    // The last kind of picture the texture could not take, and the updates
+    // left until it is tried again; none once a picture is taken.
+    struct RefusedPicture {
+        int width = 0;
+        int height = 0;
+        int glFormat = 0;
+        int updatesUntilRetry = 0;
+    };
+    std::optional<RefusedPicture> refused_;
 };

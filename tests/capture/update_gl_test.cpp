@@ -1,6 +1,7 @@
 // The capture steps inside ofApp::update on a real GL context: input changes
 // come before the processing-size change, whose refit sees the new size, and
 // both inputs take a picture into their textures in the same update.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +47,7 @@ protected:
         app->fillResolutionPresets();
     }
     void TearDown() override {
+        kit::gl::failTextureAllocationForTesting(0);
         app.reset();
         fake.reset();
         kit::setCurrentWindow(nullptr);
@@ -116,6 +118,72 @@ TEST_F(CaptureUpdate, NoCameraAtAllTheEngineRunsOn) {
     EXPECT_EQ(app->processingWidth, 64.0f);
     EXPECT_TRUE(console.contains("input 1: device id 0 names no capture device (0 found); the input is left as it is"))
         << console.text();
+}
+
+// The driver refuses input 1's picture texture. One line says so, not one
+// a picture; meanwhile the input has no texture, so the passes bind black
+// in its place; the picture is tried again about once a second, and shows
+// once the driver takes it. Here the first picture and the next two tries
+// are refused: at 30 frames a second that lasts two seconds, where a try at
+// every picture would be through in three updates.
+TEST_F(CaptureUpdate, ARefusedPictureIsSaidOnceAndTriedAgainAboutOnceASecond) {
+    const struct FrameRate {
+        float before = ofGetTargetFrameRate();
+        FrameRate() { ofSetFrameRate(30); }
+        ~FrameRate() { ofSetFrameRate(static_cast<int>(before)); }
+    } frameRate;
+    gui->input2ChangeRequest = 0;
+    gui->processingSizeChangeRequest = false;  // no geometry texture: input 1's picture is the only one
+    const ofTexture& picture = app->input1Grabber.getTexture();
+    kit::ConsoleCapture console;
+    kit::gl::failTextureAllocationForTesting(1, 3);
+    int updates = 0;
+    for (; updates < 150 && !picture.isAllocated(); ++updates) {
+        app->update();
+        gui->input1ChangeRequest = 0;
+        ASSERT_TRUE(app->input1Grabber.isFrameNew()) << "a new picture at every update";
+    }
+    kit::gl::failTextureAllocationForTesting(0);
+    EXPECT_EQ(console.count("cannot allocate a texture of 640 x 480"), 1) << console.text();
+    EXPECT_GE(updates, 61) << "tried again sooner than about once a second";
+    ASSERT_TRUE(picture.isAllocated()) << "not tried again";
+    EXPECT_LE(updates, 120);
+
+    // The newest picture, whole.
+    const kit::VideoFrame& frame = app->input1Grabber.getFrame();
+    ASSERT_EQ(picture.getWidth(), 640.0f);
+    ASSERT_EQ(picture.getHeight(), 480.0f);
+    std::vector<unsigned char> shown(640 * 480 * 4);
+    glBindTexture(GL_TEXTURE_2D, picture.getTextureId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            unsigned char rgb[3];
+            kit::FakeCaptureBackend::patternPixel(x, y, frame.sequence, rgb);
+            const unsigned char* px = &shown[(static_cast<std::size_t>(y) * 640 + x) * 4];
+            if (px[0] != rgb[0] || px[1] != rgb[1] || px[2] != rgb[2]) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels unlike picture " << frame.sequence;
+
+    // A refusal after the picture came back, of another kind of picture, is
+    // said in its turn.
+    console.clear();
+    kit::gl::failTextureAllocationForTesting(1, 1000);
+    gui->input1DeviceId = 1;
+    gui->input1ResSelect = 3;
+    gui->input1ChangeRequest = 1;
+    for (int i = 0; i < 40; ++i) {
+        app->update();
+        gui->input1ChangeRequest = 0;
+    }
+    kit::gl::failTextureAllocationForTesting(0);
+    EXPECT_EQ(console.count("cannot allocate a texture"), 1) << console.text();
+    EXPECT_TRUE(console.contains("cannot allocate a texture of 1280 x 720")) << console.text();
+    EXPECT_FALSE(picture.isAllocated());
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ protected:
     }
     void TearDown() override {
         kit::gl::failFramebufferAllocationForTesting(0);
+        kit::gl::failTextureAllocationForTesting(0);
         kit::gl::setRendererMemoryForTesting(std::nullopt);
         processingSizeInForce = {};
         EngineFixture::TearDown();
@@ -224,6 +225,17 @@ protected:
 const char* const kNoSizeInForce =
     "; no size is in force, and the output stays black until another processing resolution is chosen";
 
+// An allocation of a processing size that the renderer refuses: a
+// framebuffer, or the geometry texture of block 3, the one texture of its
+// own among them (a framebuffer's texture does not count for the texture
+// hook), allocated after every framebuffer.
+struct AllocationFailure {
+    const char* what;
+    void (*refuse)(int nth, int count);  // a test hook of kit/gl
+    int nth;
+    const char* failed;  // as the console line names it
+};
+
 // Each case leaves 400 MB under one of the process's limits, with the
 // system's memory plentiful. 640 x 480 needs more than the 146 MB left: the
 // 402 MB (the 2 MB of the 64 x 36 pictures come back first) less the 256 MB
@@ -288,61 +300,82 @@ TEST_F(ProcessingSize, ASizePastTheProcessesOwnLimitsIsRefusedAndThePictureGoesO
 
 // An allocation that fails although the check let the size through (memory
 // it could not see): the engine goes back to the size in force and draws
-// it, and the panel's processing fields show that size again.
+// it, says so instead of "F I N I S H E D", and the panel's processing fields
+// show that size again.
 TEST_F(ProcessingSize, AFailedAllocationBringsBackTheSizeInForceAndThePanelShowsIt) {
+    const AllocationFailure rows[] = {
+        {"the 50th of the 243 new framebuffers", kit::gl::failFramebufferAllocationForTesting, 50, "the framebuffers"},
+        {"the geometry texture, allocated last", kit::gl::failTextureAllocationForTesting, 1,
+         "the geometry texture of block 3"},
+    };
     ofAppBaseWindow* gl = ofGetCurrentWindow();
     std::optional<panelharness::PanelHarness> panel;
     panel.emplace(*gui);
     panel->frame(2);
     panel->selectTab(panelharness::inPanel({"GLOBALTAB", "settings"}));
     const auto inTab = [](const std::string& item) { return panelharness::inPanel({"GLOBALTAB", "settings", item}); };
-    panel->type(inTab("##x resolution processing"), "96");
-    panel->type(inTab("##y resolution ##processing"), "54");
-    panel->click(inTab("change processing resolution"));
-    ASSERT_TRUE(gui->processingSizeChangeRequest);
-    gui->appWindowReshapeRequest = false;  // the test window keeps its size
-    kit::setCurrentWindow(gl);
+    for (const AllocationFailure& row : rows) {
+        SCOPED_TRACE(row.what);
+        kit::setCurrentWindow(&panel->window());
+        panel->type(inTab("##x resolution processing"), "96");
+        panel->type(inTab("##y resolution ##processing"), "54");
+        panel->click(inTab("change processing resolution"));
+        ASSERT_TRUE(gui->processingSizeChangeRequest);
+        gui->appWindowReshapeRequest = false;  // the test window keeps its size
+        kit::setCurrentWindow(gl);
 
-    // The 50th of the 243 new framebuffers fails.
-    kit::gl::failFramebufferAllocationForTesting(50);
-    kit::ConsoleCapture console;
-    app->update();
-    EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54; back to " + fixtureSize()))
-        << console.text();
-    EXPECT_FALSE(console.contains("F I N I S H E D")) << console.text();
-    EXPECT_EQ(app->processingWidth, static_cast<float>(width));
-    EXPECT_EQ(app->processingHeight, static_cast<float>(height));
-    for (const ofFbo* f : everyFramebuffer()) {
-        ASSERT_TRUE(f->isAllocated());
-        ASSERT_EQ(f->getWidth(), static_cast<float>(width));
-        ASSERT_EQ(f->getHeight(), static_cast<float>(height));
+        row.refuse(row.nth, 1);
+        kit::ConsoleCapture console;
+        app->update();
+        row.refuse(0, 1);
+        EXPECT_TRUE(console.contains(std::string(row.failed) + " could not be allocated at 96 x 54; back to " +
+                                     fixtureSize()))
+            << console.text();
+        EXPECT_FALSE(console.contains("F I N I S H E D")) << console.text();
+        EXPECT_EQ(app->processingWidth, static_cast<float>(width));
+        EXPECT_EQ(app->processingHeight, static_cast<float>(height));
+        expectPictures(width, height);
+        expectInForce(width, height, true);
+
+        // The panel's next frame lowers the request and shows the size in force.
+        kit::setCurrentWindow(&panel->window());
+        panel->frame();
+        EXPECT_FALSE(gui->processingSizeChangeRequest);
+        EXPECT_EQ(gui->processingXRes, width);
+        EXPECT_EQ(gui->processingYRes, height);
+        EXPECT_FALSE(processingSizeInForce.askedSizeNotTaken);
+        kit::setCurrentWindow(gl);
+
+        // Drawn at that size: the marker goes round the feedback loop, and
+        // pass 3 draws its geometry, so it sees the centre of the frame.
+        const int marker = markedFrames(3);
+        EXPECT_GT(marker, 0);
+        frame();
+        EXPECT_EQ(lastStoredCentre(1).g, marker);
+        const Rgba block3 = centreOf(app->block3Fbo);
+        EXPECT_EQ(block3.r, lastStoredCentre(1).r) << "block 3 shows block 1";
+        EXPECT_NEAR(block3.b, width / 2.0, 0.5);
     }
-    EXPECT_EQ(block3GeometryTexture.getWidth(), static_cast<float>(width));
-
-    // The panel's next frame lowers the request and shows the size in force.
-    kit::setCurrentWindow(&panel->window());
-    panel->frame();
-    EXPECT_FALSE(gui->processingSizeChangeRequest);
-    EXPECT_EQ(gui->processingXRes, width);
-    EXPECT_EQ(gui->processingYRes, height);
-    EXPECT_FALSE(processingSizeInForce.askedSizeNotTaken);
     panel.reset();
     kit::setCurrentWindow(gl);
-
-    // Drawn at that size: the marker goes round the feedback loop, and pass
-    // 3 sees the centre of the frame.
-    const int marker = markedFrames(3);
-    EXPECT_GT(marker, 0);
-    frame();
-    EXPECT_EQ(lastStoredCentre(1).g, marker);
-    EXPECT_NEAR(centreOf(app->block3Fbo).b, width / 2.0, 0.5);
 }
 
 // Under a tight memory limit the start-up size itself may not fit. Then no
 // size is in force: nothing claims one (not the console, not the panel's
 // fields), nothing draws, a failed size has nothing to go back to, and the
-// next size that fits is taken like any other.
+// next size that fits is taken like any other. The same when it is the
+// geometry texture that the renderer refuses.
 TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTaken) {
+    struct Row {
+        AllocationFailure atStartUp, atTheNextSize;
+    };
+    const Row rows[] = {
+        {{"the first framebuffer at start-up", kit::gl::failFramebufferAllocationForTesting, 1, "the framebuffers"},
+         {"the 30th framebuffer of the next size", kit::gl::failFramebufferAllocationForTesting, 30, "the framebuffers"}},
+        {{"the geometry texture at start-up", kit::gl::failTextureAllocationForTesting, 1, "the geometry texture of block 3"},
+         {"the geometry texture of the next size", kit::gl::failTextureAllocationForTesting, 1,
+          "the geometry texture of block 3"}},
+    };
     ofAppBaseWindow* gl = ofGetCurrentWindow();
     std::optional<panelharness::PanelHarness> panel;
     panel.emplace(*gui);
@@ -351,58 +384,68 @@ TEST_F(ProcessingSize, AfterAFailedStartUpNoSizeIsInForceUntilASizeThatFitsIsTak
     gui->appWindowReshapeRequest = false;  // the test window keeps its size
     kit::setCurrentWindow(gl);
 
-    // A new engine, in a process where nothing is allocated yet.
-    app = std::make_shared<ofApp>();
-    app->gui = gui;
-    app->processingWidth = 64.0f;
-    app->processingHeight = 36.0f;
-    block3GeometryTexture.clear();
-    kit::ConsoleCapture console;
-    kit::gl::failFramebufferAllocationForTesting(1);
-    app->setup();
-    EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 64 x 36") + kNoSizeInForce))
-        << console.text();
-    expectPictures(0, 0);
-    expectInForce(0, 0, false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.atStartUp.what);
+        kit::gl::setRendererMemoryForTesting(std::nullopt);
+        // A new engine, in a process where nothing is allocated yet.
+        app = std::make_shared<ofApp>();
+        app->gui = gui;
+        app->processingWidth = 64.0f;
+        app->processingHeight = 36.0f;
+        block3GeometryTexture.clear();
+        kit::ConsoleCapture console;
+        row.atStartUp.refuse(row.atStartUp.nth, 1);
+        app->setup();
+        row.atStartUp.refuse(0, 1);
+        EXPECT_TRUE(console.contains(std::string(row.atStartUp.failed) + " could not be allocated at 64 x 36" +
+                                     kNoSizeInForce))
+            << console.text();
+        expectPictures(0, 0);
+        expectInForce(0, 0, false);
 
-    // 512 MB of memory: 1280 x 720 (over 850 MB) is refused, with no size to
-    // keep.
-    kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 512 * MB});
-    console.clear();
-    requestProcessingSize(1280, 720);
-    EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"processing resolution 1280 x 720 refused: its framebuffers need " +
-                                        kit::gl::megabytes(ofApp::processingSizeBytes(1280, 720)) +
-                                        " MB and the renderer has 512 MB of system memory available, "
-                                        "of which a quarter, and at least 256 MB, is kept free; no size is in force"}));
-    expectInForce(0, 0, true);
-    kit::setCurrentWindow(&panel->window());
-    panel->frame();
-    EXPECT_EQ(gui->processingXRes, 0);
-    EXPECT_EQ(gui->processingYRes, 0);
-    kit::setCurrentWindow(gl);
+        // 512 MB of memory: 1280 x 720 (over 850 MB) is refused, with no
+        // size to keep.
+        kit::gl::setRendererMemoryForTesting(kit::gl::RendererMemory{0, false, 512 * MB});
+        console.clear();
+        requestProcessingSize(1280, 720);
+        EXPECT_EQ(console.lines(),
+                  (std::vector<std::string>{"processing resolution 1280 x 720 refused: its framebuffers need " +
+                                            kit::gl::megabytes(ofApp::processingSizeBytes(1280, 720)) +
+                                            " MB and the renderer has 512 MB of system memory available, "
+                                            "of which a quarter, and at least 256 MB, is kept free; no size is in "
+                                            "force"}));
+        expectInForce(0, 0, true);
+        kit::setCurrentWindow(&panel->window());
+        panel->frame();
+        EXPECT_EQ(gui->processingXRes, 0);
+        EXPECT_EQ(gui->processingYRes, 0);
+        kit::setCurrentWindow(gl);
 
-    // Nothing to draw into, so nothing reaches the window.
-    gui->drawSelection = 3;
-    const Rgba shown = frameOnBlue();
-    EXPECT_EQ(shown.r, 0);
-    EXPECT_EQ(shown.b, 255) << "the window shows only what it had";
-    expectPictures(0, 0);
+        // Nothing to draw into, so nothing reaches the window.
+        gui->drawSelection = 3;
+        const Rgba shown = frameOnBlue();
+        EXPECT_EQ(shown.r, 0);
+        EXPECT_EQ(shown.b, 255) << "the window shows only what it had";
+        expectPictures(0, 0);
 
-    // A size that fails has no size in force to go back to.
-    console.clear();
-    kit::gl::failFramebufferAllocationForTesting(30);
-    requestProcessingSize(80, 45);
-    EXPECT_TRUE(console.contains(std::string("the framebuffers could not be allocated at 80 x 45") + kNoSizeInForce))
-        << console.text();
-    EXPECT_FALSE(console.contains("back to")) << console.text();
-    EXPECT_FALSE(console.contains("nor again")) << console.text();
-    expectPictures(0, 0);
-    expectInForce(0, 0, true);
+        // A size that fails has no size in force to go back to.
+        console.clear();
+        row.atTheNextSize.refuse(row.atTheNextSize.nth, 1);
+        requestProcessingSize(80, 45);
+        row.atTheNextSize.refuse(0, 1);
+        EXPECT_TRUE(console.contains(std::string(row.atTheNextSize.failed) + " could not be allocated at 80 x 45" +
+                                     kNoSizeInForce))
+            << console.text();
+        EXPECT_FALSE(console.contains("back to")) << console.text();
+        EXPECT_FALSE(console.contains("nor again")) << console.text();
+        EXPECT_FALSE(console.contains("F I N I S H E D")) << console.text();
+        expectPictures(0, 0);
+        expectInForce(0, 0, true);
 
-    // The next size that fits is taken, and drawn.
-    gui->drawSelection = 0;
-    expectASizeThatFitsIsTakenAndDrawn(96, 54);
+        // The next size that fits is taken, and drawn.
+        gui->drawSelection = 0;
+        expectASizeThatFitsIsTakenAndDrawn(96, 54);
+    }
 
     panel.reset();
     kit::setCurrentWindow(gl);
@@ -425,13 +468,15 @@ TEST_F(ProcessingSize, TheFirstFrameAfterASizeChangeShowsThePictureAndBlackRings
     struct Row {
         const char* what;
         int width, height;
-        int failingAllocation;  // 0: none; else the new size fails and the old one comes back
+        // 0: none; else the new size fails there and the old one comes back.
+        int failingFramebuffer, refusedTexture;
         int drawnWidth, drawnHeight;
     };
     const Row rows[] = {
-        {"to an odd size", 65, 37, 0, 65, 37},
-        {"back to an even size", 64, 36, 0, 64, 36},
-        {"a failed change, back to the size in force", 96, 54, 50, 64, 36},
+        {"to an odd size", 65, 37, 0, 0, 65, 37},
+        {"back to an even size", 64, 36, 0, 0, 64, 36},
+        {"a failed change, back to the size in force", 96, 54, 50, 0, 64, 36},
+        {"the geometry texture refused, back to the size in force", 96, 54, 0, 1, 64, 36},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -441,9 +486,11 @@ TEST_F(ProcessingSize, TheFirstFrameAfterASizeChangeShowsThePictureAndBlackRings
         ASSERT_GT(before.g, 0) << "the ring should hold the picture before the change";
         const int marker = before.r;
 
-        kit::gl::failFramebufferAllocationForTesting(row.failingAllocation);
+        kit::gl::failFramebufferAllocationForTesting(row.failingFramebuffer);
+        kit::gl::failTextureAllocationForTesting(row.refusedTexture);
         requestProcessingSize(row.width, row.height);
         kit::gl::failFramebufferAllocationForTesting(0);
+        kit::gl::failTextureAllocationForTesting(0);
         ASSERT_EQ(app->block3Fbo.getWidth(), static_cast<float>(row.drawnWidth));
         ASSERT_EQ(app->block3Fbo.getHeight(), static_cast<float>(row.drawnHeight));
         width = row.drawnWidth;
@@ -617,23 +664,32 @@ TEST_F(ProcessingSize, TheInputFiltersCopiesAreCountedAtTheInputsSize) {
 // A size that cannot be allocated, and the old size not again either: no
 // size is in force, and the console and the record say so.
 TEST_F(ProcessingSize, WhenTheOldSizeFailsTooNoSizeIsInForce) {
-    markedFrames(2);
-    kit::ConsoleCapture console;
-    kit::gl::failFramebufferAllocationForTesting(50, 1000);
-    requestProcessingSize(96, 54);
-    EXPECT_TRUE(console.contains("the framebuffers could not be allocated at 96 x 54, nor again at " + fixtureSize() +
-                                 kNoSizeInForce))
-        << console.text();
-    expectPictures(0, 0);
-    expectInForce(0, 0, true);
-    frame();  // nothing to draw into or from, and no GL error
+    const AllocationFailure rows[] = {
+        {"every framebuffer from the 50th on", kit::gl::failFramebufferAllocationForTesting, 50, "the framebuffers"},
+        {"the geometry texture at both sizes", kit::gl::failTextureAllocationForTesting, 1,
+         "the geometry texture of block 3"},
+    };
+    for (const AllocationFailure& row : rows) {
+        SCOPED_TRACE(row.what);
+        markedFrames(2);
+        kit::ConsoleCapture console;
+        row.refuse(row.nth, 1000);
+        requestProcessingSize(96, 54);
+        row.refuse(0, 1);
+        EXPECT_TRUE(console.contains(std::string(row.failed) + " could not be allocated at 96 x 54, nor again at " +
+                                     fixtureSize() + kNoSizeInForce))
+            << console.text();
+        EXPECT_FALSE(console.contains("F I N I S H E D")) << console.text();
+        expectPictures(0, 0);
+        expectInForce(0, 0, true);
+        frame();  // nothing to draw into or from, and no GL error
 
-    kit::gl::failFramebufferAllocationForTesting(0);
-    console.clear();
-    requestProcessingSize(48, 30);
-    EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
-    expectPictures(48, 30);
-    expectInForce(48, 30, false);
+        console.clear();
+        requestProcessingSize(width, height);
+        EXPECT_TRUE(console.contains("F I N I S H E D changing processing resolution")) << console.text();
+        expectPictures(width, height);
+        expectInForce(width, height, false);
+    }
 }
 
 }  // namespace
