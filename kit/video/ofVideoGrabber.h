@@ -153,7 +153,6 @@ private:
     bool verbose_ = false;
     bool frameNew_ = false;
     bool reopened_ = false;
-    bool textureNeedsBlack_ = false;
     // The last kind of picture the texture could not take, and the updates
     // left until it is tried again; none once a picture is taken.
     struct RefusedPicture {
