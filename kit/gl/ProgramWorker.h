@@ -110,8 +110,8 @@ public:
 
     // The window's thread, staying out of GL until closeDriver returns,
     // lets the worker draw meanwhile. closeDriver waits for a draw that
-    // waits or runs. Lent to one worker at a time: the others stay closed
-    // until it returns.
+    // waits or runs. One worker at a time: no other is opened until it
+    // returns.
     void openDriver();
     void closeDriver();
 
