@@ -296,8 +296,13 @@ void ofRunApp(std::shared_ptr<ofAppBaseWindow> window, std::shared_ptr<ofBaseApp
     app->setup();
 }
 
-int ofRunMainLoop() {
+namespace {
+
+// Frames until an exit request or no window is left. The program workers
+// draw while this thread waits for the next frame, and only then.
+void runFrames() {
     using clock = std::chrono::steady_clock;
+    const kit::gl::LoopLendsDriver lending;
     auto nextFrame = clock::now();
     auto rateWindowStart = clock::now();
     int framesInWindow = 0;
@@ -318,7 +323,6 @@ int ofRunMainLoop() {
             framesInWindow = 0;
             rateWindowStart = now;
         }
-        // The program workers draw while this thread waits for the next frame.
         if (g_targetFrameRate > 0) {
             auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / g_targetFrameRate));
             nextFrame += period;
@@ -328,6 +332,12 @@ int ofRunMainLoop() {
             kit::gl::lendDriverToWorkers(now);
         }
     }
+}
+
+}  // namespace
+
+int ofRunMainLoop() {
+    runFrames();
     // Exit hooks of the apps still registered, each with its window current.
     for (auto& r : g_registered) {
         makeWindowCurrent(r.window.get());

@@ -2,6 +2,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -11,7 +14,8 @@
 namespace kit::gl {
 namespace {
 
-// The running workers, so the main loop can stop them while GLFW lives.
+// The running workers, so the main loop can lend them the driver and stop
+// them while GLFW lives.
 std::mutex g_workersMutex;
 std::vector<ProgramWorker*> g_workers;
 std::vector<ProgramWorker*> runningWorkers() {
@@ -19,14 +23,42 @@ std::vector<ProgramWorker*> runningWorkers() {
     return g_workers;
 }
 
+// Main loops running now: while there is one, polls lend nothing.
+std::atomic<int> g_loopsLending{0};
+
+// A worker's turn with the driver in the main loop's sleep: short, so that
+// workers building at the same time each draw within a frame.
+constexpr auto kTurn = std::chrono::milliseconds(2);
+// Whose turn comes first in the next sleep, so that no worker is always
+// last (the window's thread only).
+std::size_t g_nextTurn = 0;
+
+std::atomic<DriverTrace> g_driverTrace{nullptr};
+void traceDriver(DriverStep step, const ProgramWorker* worker) {
+    if (const DriverTrace trace = g_driverTrace.load()) trace(step, worker);
+}
+
 }  // namespace
 
 void lendDriverToWorkers(std::chrono::steady_clock::time_point until) {
     const std::vector<ProgramWorker*> workers = runningWorkers();
-    for (ProgramWorker* w : workers) w->openDriver();
-    std::this_thread::sleep_until(until);
-    for (ProgramWorker* w : workers) w->closeDriver();
+    if (workers.empty()) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    // Each worker has a turn even when the frame is late already.
+    for (std::size_t turns = 0; turns < workers.size() || std::chrono::steady_clock::now() < until; ++turns) {
+        ProgramWorker* worker = workers[g_nextTurn++ % workers.size()];
+        worker->openDriver();
+        std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() + kTurn));
+        worker->closeDriver();
+    }
 }
+
+LoopLendsDriver::LoopLendsDriver() { ++g_loopsLending; }
+LoopLendsDriver::~LoopLendsDriver() { --g_loopsLending; }
+
+void traceDriverForTests(DriverTrace trace) { g_driverTrace.store(trace); }
 
 void stopProgramWorkers() {
     for (ProgramWorker* w : runningWorkers()) w->stop();
@@ -84,11 +116,13 @@ std::shared_ptr<ProgramWorker::Ticket> ProgramWorker::submit(Job job) {
 }
 
 void ProgramWorker::openDriver() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lent_ = true;
-        loopLends_ = true;
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    lend();
+}
+
+void ProgramWorker::lend() {
+    traceDriver(DriverStep::Lent, this);
+    lent_ = true;
     wake_.notify_all();
 }
 
@@ -100,13 +134,13 @@ void ProgramWorker::closeDriver() {
 void ProgramWorker::waitForDraw(std::unique_lock<std::mutex>& lock) {
     wake_.wait(lock, [this] { return stopping_ || (!waitingToDraw_ && !drawing_); });
     lent_ = false;
+    traceDriver(DriverStep::TakenBack, this);
 }
 
 int ProgramWorker::poll(const std::shared_ptr<Ticket>& ticket, GLuint& program) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!loopLends_) {
-        lent_ = true;
-        wake_.notify_all();
+    if (g_loopsLending.load() == 0) {
+        lend();
         waitForDraw(lock);
     }
     if (ticket->state == 1) {
@@ -220,11 +254,7 @@ void ProgramWorker::warmUp(const Job& job, GLuint program) {
         glDeleteProgramPipelines(1, &pipeline);
     }
     glFinish();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        drawing_ = false;
-    }
-    wake_.notify_all();
+    endDraw();
 }
 
 bool ProgramWorker::waitForDriver() {
@@ -238,7 +268,17 @@ bool ProgramWorker::waitForDriver() {
         lent = drawing_ = !stopping_;
     }
     wake_.notify_all();
+    if (lent) traceDriver(DriverStep::DrawBegins, this);
     return lent;
+}
+
+void ProgramWorker::endDraw() {
+    traceDriver(DriverStep::DrawEnds, this);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drawing_ = false;
+    }
+    wake_.notify_all();
 }
 
 void ProgramWorker::build(Ticket& ticket) {

@@ -31,14 +31,14 @@
 //   gone is bound as nothing. Nothing else of the window's is used here: the
 //   worker's vertex array, quad, target and framebuffer are its own.
 //
-// The draw itself waits until the window's thread lends the driver: while
-// it sleeps between frames (lendDriverToWorkers), or, when no main loop
-// lends it (tests, a loop without a frame rate), during a poll. The software
-// renderer, binding a texture for a draw, walks the recent work of every
-// context in the process without holding that context's lock, while the
-// context's own thread may be freeing it when it starts a new batch of work;
-// two contexts that draw at the same time can read freed memory. Compiling
-// and linking walk nothing, so they run at any time.
+// The draw itself waits until the window's thread lends the driver, to one
+// worker at a time: in turns while it sleeps between frames
+// (lendDriverToWorkers), or, when no main loop runs, during a poll. The
+// software renderer, binding a texture for a draw, walks the recent work of
+// every context in the process without holding that context's lock, while
+// the context's own thread may be freeing it when it starts a new batch of
+// work; two contexts that draw at the same time can read freed memory.
+// Compiling and linking walk nothing, so they run at any time.
 #include <GL/glew.h>
 
 #include <chrono>
@@ -95,8 +95,9 @@ public:
     void stop();
 
     std::shared_ptr<Ticket> submit(Job job);
-    // 0 waiting, 1 ready (program set), 2 failed. Lets a draw that waits for
-    // the driver run first, unless a main loop has lent it between frames.
+    // 0 waiting, 1 ready (program set), 2 failed. Lends the driver to this
+    // worker for a draw that waits or runs, unless a main loop runs (it
+    // lends the driver between frames).
     int poll(const std::shared_ptr<Ticket>& ticket, GLuint& program);
     // Withdraws the ticket in one step: a job not finished yet is dropped
     // (the worker deletes what it makes of it), and a program finished but
@@ -109,7 +110,8 @@ public:
 
     // The window's thread, staying out of GL until closeDriver returns,
     // lets the worker draw meanwhile. closeDriver waits for a draw that
-    // waits or runs.
+    // waits or runs. One worker at a time: no other is opened until it
+    // returns.
     void openDriver();
     void closeDriver();
 
@@ -118,8 +120,13 @@ private:
     void build(Ticket& ticket);
     void makeDrawingObjects();
     void warmUp(const Job& job, GLuint program);
+    // The worker's side: waits for the driver (false when stopping), and
+    // hands it back once the draw is done.
     bool waitForDriver();
-    // The window's side: until no draw waits or runs, then takes the driver back.
+    void endDraw();
+    // The window's side, mutex_ held: lends the driver; waits until no draw
+    // waits or runs, then takes the driver back.
+    void lend();
     void waitForDraw(std::unique_lock<std::mutex>& lock);
 
     GLFWwindow* window_ = nullptr;
@@ -131,7 +138,6 @@ private:
     // The driver lent by the window's thread; the worker waiting for it or
     // drawing with it.
     bool lent_ = false, waitingToDraw_ = false, drawing_ = false;
-    bool loopLends_ = false;  // a main loop lends the driver: polls no longer do
     bool building_ = false;
     // The worker's own drawing objects (its context only).
     GLuint vao_ = 0, quad_ = 0, target_ = 0, framebuffer_ = 0;
@@ -141,7 +147,27 @@ private:
 void stopProgramWorkers();
 
 // The main loop's sleep until its next frame: the running workers draw
-// meanwhile. From then on, polls no longer lend them the driver.
+// meanwhile, in short turns, one at a time. Returns no earlier than `until`,
+// and once each worker has had a turn.
 void lendDriverToWorkers(std::chrono::steady_clock::time_point until);
+
+// For as long as one lives (the main loop's frames), the window's thread
+// lends the driver between frames and polls no longer do: a poll then never
+// waits for a draw in the middle of a frame.
+class LoopLendsDriver {
+public:
+    LoopLendsDriver();
+    ~LoopLendsDriver();
+    LoopLendsDriver(const LoopLendsDriver&) = delete;
+    LoopLendsDriver& operator=(const LoopLendsDriver&) = delete;
+};
+
+// Tests only: each step of the lending, told on the thread that takes it,
+// in the order taken. Lent comes before the worker may draw, TakenBack once
+// it no longer may; a draw's two steps bracket its GL calls, and no lock of
+// the worker's is held between them.
+enum class DriverStep { Lent, TakenBack, DrawBegins, DrawEnds };
+using DriverTrace = void (*)(DriverStep step, const ProgramWorker* worker);
+void traceDriverForTests(DriverTrace trace);  // nullptr: none
 
 }  // namespace kit::gl

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GlTestWindow.h"
@@ -22,6 +25,7 @@
 #include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
 #include "kit/gl/ofTexture.h"
+#include "support/DriverLog.h"
 #include "support/GlWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -301,7 +305,9 @@ TEST_F(KitGl, ABuildReportsUnderItsModuleOnceTheCallersNameIsGone) {
 
 // The worker builds on its own thread and context: a good program comes
 // back linked and draws in the window's context, a broken one is reported
-// once and comes back as nothing; a stopped worker builds no more.
+// once and comes back as nothing, even while the window's thread keeps its
+// own reports quiet (a retry of something that failed); a stopped worker
+// builds no more.
 TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
     kit::ConsoleCapture console;
     // The texture the jobs name before the worker, so that the worker stops
@@ -312,13 +318,16 @@ TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
     kit::gl::ProgramWorker worker;
     ASSERT_TRUE(worker.start());
     kit::gl::ProgramBuild good, bad;
-    good.start(worker, {kProbeVert, kFrag, "worker probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}});
-    bad.start(worker, {kProbeVert, "#version 150\nvoid main() { nope }\n", "worker broken", "test", {}, {}});
-    const auto start = std::chrono::steady_clock::now();
-    while ((good.poll() == kit::gl::ProgramBuild::State::Building ||
-            bad.poll() == kit::gl::ProgramBuild::State::Building) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        const kit::QuietReports quiet;
+        good.start(worker, {kProbeVert, kFrag, "worker probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}});
+        bad.start(worker, {kProbeVert, "#version 150\nvoid main() { nope }\n", "worker broken", "test", {}, {}});
+        const auto start = std::chrono::steady_clock::now();
+        while ((good.poll() == kit::gl::ProgramBuild::State::Building ||
+                bad.poll() == kit::gl::ProgramBuild::State::Building) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_EQ(good.state(), kit::gl::ProgramBuild::State::Ready);
     EXPECT_EQ(bad.state(), kit::gl::ProgramBuild::State::Failed);
     EXPECT_TRUE(console.contains("worker broken.frag does not compile"));
@@ -343,8 +352,10 @@ TEST_F(KitGl, AWorkerHandsOverProgramsBuiltOnItsOwnThread) {
 }
 
 // The worker draws only while the window's thread lends it the driver (the
-// renderer cannot draw in two contexts at once): once a main loop lends it
-// between frames, polls no longer do, and a build waits for the next lend.
+// renderer cannot draw in two contexts at once): while a main loop runs,
+// polls no longer lend it, and a build waits for the loop's next sleep. Once
+// the loop has ended, polls lend it again, to a worker stopped and started
+// again as well.
 TEST_F(KitGl, AWorkerDrawsOnlyWhileTheWindowLendsItTheDriver) {
     using clock = std::chrono::steady_clock;
     kit::gl::ProgramWorker worker;
@@ -352,20 +363,81 @@ TEST_F(KitGl, AWorkerDrawsOnlyWhileTheWindowLendsItTheDriver) {
     const std::vector<unsigned char> white(4 * 4 * 4, 255);
     ofTexture geometry;
     geometry.loadData(white.data(), 4, 4, GL_RGBA);
-    kit::gl::lendDriverToWorkers(clock::now());
-    kit::gl::ProgramBuild build;
-    build.start(worker, {kProbeVert, kFrag, "lent probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}});
-    // Far longer than the compile takes.
-    bool handedOver = false;
-    for (const auto start = clock::now(); clock::now() - start < std::chrono::seconds(2);) {
-        handedOver |= build.poll() != kit::gl::ProgramBuild::State::Building;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const kit::gl::ProgramWorker::Job job{kProbeVert, kFrag, "lent probe", "test", {{"tex0", 0}}, {{0, geometry.getTextureId()}}};
+    {
+        const kit::gl::LoopLendsDriver loop;
+        kit::gl::ProgramBuild build;
+        build.start(worker, job);
+        // Far longer than the compile takes.
+        bool handedOver = false;
+        for (const auto start = clock::now(); clock::now() - start < std::chrono::seconds(2);) {
+            handedOver |= build.poll() != kit::gl::ProgramBuild::State::Building;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(handedOver);
+        for (int frame = 0; frame < 1000 && build.poll() == kit::gl::ProgramBuild::State::Building; ++frame)
+            kit::gl::lendDriverToWorkers(clock::now() + std::chrono::milliseconds(10));
+        EXPECT_EQ(build.state(), kit::gl::ProgramBuild::State::Ready);
     }
-    EXPECT_FALSE(handedOver);
-    for (int frame = 0; frame < 1000 && build.poll() == kit::gl::ProgramBuild::State::Building; ++frame)
-        kit::gl::lendDriverToWorkers(clock::now() + std::chrono::milliseconds(10));
-    EXPECT_EQ(build.state(), kit::gl::ProgramBuild::State::Ready);
     worker.stop();
+    ASSERT_TRUE(worker.start());
+    kit::gl::ProgramBuild afterTheLoop;
+    afterTheLoop.start(worker, job);
+    for (const auto start = clock::now(); afterTheLoop.poll() == kit::gl::ProgramBuild::State::Building &&
+                                          clock::now() - start < std::chrono::seconds(30);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(afterTheLoop.state(), kit::gl::ProgramBuild::State::Ready);
+    worker.stop();
+}
+
+// Two workers building at once draw one at a time, each only while the
+// window's thread lends it the driver and stays out of GL: in turns while it
+// sleeps between frames, or during polls when no main loop runs. Each draw
+// is drawn out past the lend, so that a driver taken back before the draw
+// has ended falls inside it.
+TEST_F(KitGl, WorkersDrawOneAtATimeWhileTheWindowLendsThemTheDriver) {
+    using clock = std::chrono::steady_clock;
+    using Window = testsupport::DriverLog::Window;
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "lent between frames" : "lent by polls");
+        testsupport::DriverLog log(std::chrono::milliseconds(5));
+        std::optional<kit::gl::LoopLendsDriver> lending;
+        if (loop) lending.emplace();
+        ofFbo fbo;  // the window's own work between lends
+        fbo.allocate(4, 4);
+        std::vector<GLuint> programs;
+        {
+            kit::gl::ProgramWorker workers[2];
+            std::vector<std::pair<kit::gl::ProgramWorker*, std::shared_ptr<kit::gl::ProgramWorker::Ticket>>> waiting;
+            for (kit::gl::ProgramWorker& worker : workers) {
+                ASSERT_TRUE(worker.start());
+                for (int job = 0; job < 3; ++job)
+                    waiting.emplace_back(&worker, worker.submit({kProbeVert, kFrag, "turn probe", "test", {}, {}}));
+            }
+            for (const auto start = clock::now(); !waiting.empty() && clock::now() - start < std::chrono::seconds(30);) {
+                log.note(Window::WorkBegins);
+                fbo.begin();
+                ofClear(0, 0, 0, 255);
+                fbo.end();
+                glFinish();
+                log.note(Window::WorkEnds);
+                if (loop) kit::gl::lendDriverToWorkers(clock::now() + std::chrono::milliseconds(1));
+                std::erase_if(waiting, [&](const auto& w) {
+                    GLuint program = 0;
+                    log.note(Window::PollBegins);
+                    const int state = w.first->poll(w.second, program);
+                    log.note(Window::PollEnds);
+                    if (program != 0) programs.push_back(program);
+                    return state != 0;
+                });
+            }
+            EXPECT_TRUE(waiting.empty());
+        }
+        EXPECT_EQ(programs.size(), 6u);
+        EXPECT_EQ(log.draws(), 6);
+        EXPECT_EQ(log.faults(!loop), "");
+        for (GLuint program : programs) glDeleteProgram(program);
+    }
 }
 
 // A separate vertex program shared by two fragment programs the worker

@@ -91,6 +91,9 @@ protected:
         gui->ch1Source = 0;  // channel 1 shows input 1, so its filters have a picture
     }
 
+    // As in the main loop: the worker draws between frames, never in polls.
+    const kit::gl::LoopLendsDriver lending_;
+
     // Lends the worker the driver, as the main loop does between frames,
     // until it has nothing left to build.
     void waitForTheWorker() const {

@@ -8,14 +8,19 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/GuiApp.h"
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
 #include "kit/core/log.h"
+#include "kit/gl/ProgramWorker.h"
+#include "support/DriverLog.h"
 #include "support/TestSupport.h"
 
 // Last: Xlib's macros would clash with the rest.
@@ -310,6 +315,108 @@ TEST_F(Loop, AnXErrorIsReportedAndTheLoopRunsOn) {
     EXPECT_EQ(ofRunMainLoop(), 0);
     EXPECT_EQ(app->frames, 3);
     EXPECT_TRUE(console.contains("X error")) << console.text();
+}
+
+// An app whose program workers build while the loop runs: each frame it polls
+// the builds not answered yet, then works in GL, and it ends the loop after
+// `frames` frames or, with none given, once every build is answered.
+class BuildingApp : public ofBaseApp {
+public:
+    BuildingApp(int workers, int frames, testsupport::DriverLog& log) : workers_(workers), frames_(frames), log_(log) {}
+    void setup() override {
+        for (int w = 0; w < workers_; ++w) {
+            workers.push_back(std::make_unique<kit::gl::ProgramWorker>());
+            if (!workers.back()->start()) continue;
+            for (int job = 0; job < 2; ++job) submit(*workers.back());
+        }
+    }
+    void submit(kit::gl::ProgramWorker& worker) {
+        waiting.emplace_back(&worker, worker.submit({kVert, kFrag, "loop probe", "test", {}, {}}));
+        ++submitted;
+    }
+    // Polls each build once; true when every one is answered.
+    bool pollAll() {
+        log_.note(testsupport::DriverLog::Window::PollBegins);
+        std::erase_if(waiting, [&](const auto& w) {
+            GLuint program = 0;
+            const int state = w.first->poll(w.second, program);
+            if (program != 0) programs.push_back(program);
+            answered += state != 0;
+            return state != 0;
+        });
+        log_.note(testsupport::DriverLog::Window::PollEnds);
+        return waiting.empty();
+    }
+    void deletePrograms() {
+        for (GLuint program : programs) glDeleteProgram(program);
+        programs.clear();
+    }
+    void update() override {
+        const bool done = pollAll();
+        log_.note(testsupport::DriverLog::Window::WorkBegins);
+        deletePrograms();
+        ++frames;
+        if (frames == frames_ || (frames_ < 0 && done) || frames == 600) ofExit();
+    }
+    void draw() override { log_.note(testsupport::DriverLog::Window::WorkEnds); }
+
+    static constexpr const char* kVert = "#version 150\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
+    static constexpr const char* kFrag = "#version 150\nout vec4 outputColor;\nvoid main() { outputColor = vec4(1.0); }\n";
+    std::vector<std::unique_ptr<kit::gl::ProgramWorker>> workers;
+    std::vector<std::pair<kit::gl::ProgramWorker*, std::shared_ptr<kit::gl::ProgramWorker::Ticket>>> waiting;
+    std::vector<GLuint> programs;
+    int submitted = 0, answered = 0, frames = 0;
+
+private:
+    int workers_, frames_;
+    testsupport::DriverLog& log_;
+};
+
+// In the main loop the workers draw in its sleeps between frames, one at a
+// time, never during a poll in the middle of a frame nor while the window
+// works in GL. Once the loop has ended, polls lend the driver again: a worker
+// started again with a new window finishes its build through polls alone.
+TEST_F(Loop, WorkersDrawInTheLoopsSleepsAndThroughPollsOnceItHasEnded) {
+    testsupport::DriverLog log(std::chrono::milliseconds(5));
+    auto window = ofCreateWindow(settingsAt(64, 48, 0, 0));
+    auto app = std::make_shared<BuildingApp>(2, -1, log);
+    ofRunApp(window, app);
+    ASSERT_EQ(app->submitted, 4) << "the workers did not start";
+    EXPECT_EQ(ofRunMainLoop(), 0);
+    EXPECT_EQ(app->answered, 4);
+    EXPECT_EQ(log.draws(), 4);
+    EXPECT_EQ(log.faults(false), "");
+    EXPECT_FALSE(app->workers[0]->running()) << "the loop's end stops every worker";
+
+    auto again = ofCreateWindow(settingsAt(64, 48, 0, 0));
+    ASSERT_TRUE(app->workers[0]->start());
+    app->submit(*app->workers[0]);
+    for (const auto start = std::chrono::steady_clock::now();
+         !app->pollAll() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(app->answered, 5) << "polls after the loop lent the worker nothing";
+    app->deletePrograms();
+    app->workers[0]->stop();
+}
+
+// Frames keep their pace while the loop lends the driver, with workers
+// building and without: 10 frames at 20 a second take at least 9 periods,
+// however fast the machine.
+TEST_F(Loop, FramesKeepTheirPaceWhileTheLoopLendsTheDriver) {
+    for (const int workers : {0, 2}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        testsupport::DriverLog log;
+        auto window = ofCreateWindow(settingsAt(64, 48, 0, 0));
+        auto app = std::make_shared<BuildingApp>(workers, 10, log);
+        ofRunApp(window, app);
+        ofSetFrameRate(20);
+        const auto start = std::chrono::steady_clock::now();
+        ofRunMainLoop();
+        const auto took = std::chrono::steady_clock::now() - start;
+        ofSetFrameRate(60);
+        EXPECT_EQ(app->frames, 10);
+        EXPECT_GE(took, std::chrono::milliseconds(9 * 50));
+    }
 }
 
 }  // namespace
