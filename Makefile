@@ -93,7 +93,7 @@ fuzz: deps
 
 # Every benchmark program of bench/, one after the other, in the release
 # build (under Xvfb when there is no display). Each prints its own figures.
-BENCHES := bench_loop engine_frame_bench engine_output_bench engine_upload_bench bench_capture \
+BENCHES := bench_loop engine_frame_bench engine_fallback_bench engine_output_bench engine_upload_bench bench_capture \
            bench_overlays midi_bench panel_bench bench_storage memory_resize_bench
 bench: build
 	@for b in $(BENCHES); do \

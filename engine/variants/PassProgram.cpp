@@ -37,6 +37,9 @@ void PassProgram::forgetVariantsIfSourceChanged() {
     variantsFailed_ = false;
     fed_ = nullptr;
     fedProgram_ = 0;
+    // A new program holds no sampler unit yet.
+    fullHoldsUnits_ = false;
+    framesHeld_ = 0;
     buildVertexProgram();
 }
 
@@ -127,7 +130,74 @@ void PassProgram::begin(StageMask key) {
 
 void PassProgram::end() {
     if (buildWanted_) startWantedBuild();
+    const bool drawAhead = fullProgramWantsDrawingAhead();
     bound_->end();
+    if (drawAhead) drawFullProgramAhead();
+}
+
+namespace {
+
+// The colour format of the draw framebuffer's target; 0 for the window's own.
+GLint targetFormat() {
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) return 0;
+    GLint type = GL_NONE;
+    GLint name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return kit::gl::textureKind(static_cast<GLuint>(name)).format;
+}
+
+}  // namespace
+
+void PassProgram::boundTextures(std::vector<std::pair<int, GLuint>>& textures) const {
+    textures.clear();
+    GLint geometry = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &geometry);
+    textures.emplace_back(0, static_cast<GLuint>(geometry));
+    for (const Uniform& u : uniforms_)
+        if (u.kind == Kind::Texture) textures.emplace_back(u.i, u.texture);
+}
+
+// At the end of the pass, with its textures bound as the next draws will
+// meet them (the filters' units and the geometry are bound again before each
+// draw, with textures of the same kinds). Waiting a few frames lets the
+// first frames, a size change or an input change settle; a state drawn
+// ahead before is not drawn again. While variants are off the full program
+// draws every frame, in the state itself.
+bool PassProgram::fullProgramWantsDrawingAhead() {
+    // The texture uniforms this frame set went to the full program too.
+    if (bound_ == &full_) fullHoldsUnits_ = true;
+    if (!useVariants || !full_.isLoaded() || !fullHoldsUnits_) return false;
+    boundTextures(texturesNow_);
+    stateNow_.program = full_.getProgram();
+    stateNow_.targetFormat = targetFormat();
+    stateNow_.units.clear();
+    for (const auto& [unit, texture] : texturesNow_)
+        stateNow_.units.emplace_back(unit, glIsTexture(texture) ? kit::gl::textureKind(texture) : kit::gl::TextureKind{});
+    framesHeld_ = stateNow_ == stateBefore_ ? framesHeld_ + 1 : 0;
+    std::swap(stateNow_, stateBefore_);
+    return framesHeld_ >= kFramesBeforeDrawingAhead && stateBefore_.targetFormat != 0 &&
+           !(stateBefore_ == stateDrawnAhead_);
+}
+
+// The picture goes to a target nobody looks at; the pass's own framebuffer
+// and viewport come back with its end.
+void PassProgram::drawFullProgramAhead() {
+    const int format = stateBefore_.targetFormat;
+    if (!aheadTarget_.isAllocated() || aheadTarget_.getTexture().getInternalFormat() != format) aheadTarget_.allocate(8, 8, format);
+    if (!aheadTarget_.isAllocated()) return;
+    aheadTarget_.begin();
+    full_.begin();
+    kit::gl::drawTexturedQuad(texturesNow_.front().second, 0, 0, 8, 8);
+    full_.end();
+    aheadTarget_.end();
+    stateDrawnAhead_ = stateBefore_;
 }
 
 // The worker draws the variant once with the textures this pass has bound,
@@ -144,16 +214,10 @@ void PassProgram::startWantedBuild() {
     }
     kit::gl::ProgramWorker::Job job{std::move(vertex), std::move(fragment), label_ + " variant", "PassProgram", {}, {},
                                     vertexProgram_};
-    GLint geometry = 0;
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &geometry);
+    boundTextures(job.textures);
     job.samplers.emplace_back("tex0", 0);
-    job.textures.emplace_back(0, static_cast<GLuint>(geometry));
     for (const Uniform& u : uniforms_)
-        if (u.kind == Kind::Texture) {
-            job.samplers.emplace_back(std::string(u.name), u.i);
-            job.textures.emplace_back(u.i, u.texture);
-        }
+        if (u.kind == Kind::Texture) job.samplers.emplace_back(std::string(u.name), u.i);
     build_.start(*worker_, std::move(job));
 }
 

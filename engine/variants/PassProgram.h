@@ -28,16 +28,35 @@
 // frame N therefore runs with the values and textures of frame N - 1 on
 // whichever program is bound.
 //
+// A fall-back to the full program (a stage turns on that no cached variant
+// holds) must not wait for the renderer's compiler either. The software
+// renderer makes a program's machine code for the kinds of texture on the
+// units its samplers read and for its target's format, in each context
+// afresh; its on-disk cache gives another context only the code of a
+// program's first state, never of a later one. The full program's first
+// draw, in the first frame, runs before its sampler uniforms are set (every
+// sampler then reads unit 0), so that code is of no use later, and the
+// worker's draws cannot make it for the window. So once the textures this
+// pass draws with have kept their kinds for a few frames, the pass draws
+// its full program once more, into a small target of its own target's
+// format, with those textures on their units; and again whenever their
+// kinds change (a new processing size, an input opened or of another size
+// or format). That frame waits for the compiler instead of the one that
+// falls back.
+//
 // Uniform names must outlive the object (the engine's names are literals and
 // the evaluation's fixed table). After the first frames nothing here
 // allocates per frame.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/variants/StageTable.h"
 #include "kit/gl/Program.h"
+#include "kit/gl/TextureUnits.h"
+#include "kit/gl/ofFbo.h"
 #include "kit/gl/ofShader.h"
 
 class ofTexture;
@@ -82,6 +101,21 @@ public:
     bool hasVariant(StageMask key) const;
     // Off: the full program draws whatever the key (variants stay cached).
     bool useVariants = true;
+    // What the renderer makes the full program's machine code for: the
+    // program, its target's colour format and the kind of texture on each
+    // unit it reads.
+    struct DrawState {
+        GLuint program = 0;
+        GLint targetFormat = 0;
+        std::vector<std::pair<int, kit::gl::TextureKind>> units;
+        bool operator==(const DrawState&) const = default;
+    };
+    // The state the full program was last drawn ahead in (program 0 before
+    // the first).
+    const DrawState& fullProgramDrawnAhead() const { return stateDrawnAhead_; }
+    // Frames the kinds of the pass's textures must keep before the full
+    // program is drawn ahead with them.
+    static constexpr int kFramesBeforeDrawingAhead = 2;
 
 private:
     enum class Kind : std::uint8_t { F1, F2, F3, F4, I1, Texture };
@@ -99,6 +133,13 @@ private:
     };
 
     Uniform& record(std::string_view name, Kind kind);
+    // The textures the pass has bound for its draws, by unit: the geometry
+    // on unit 0 and every texture uniform's.
+    void boundTextures(std::vector<std::pair<int, GLuint>>& textures) const;
+    // Notes the state the pass's draws meet; true when the full program
+    // should be drawn ahead in it.
+    bool fullProgramWantsDrawingAhead();
+    void drawFullProgramAhead();
     void replayInto(const ofShader& shader) const;
     void forgetVariantsIfSourceChanged();
     void buildVertexProgram();
@@ -132,4 +173,15 @@ private:
     // The program that last received the uniforms, by object and GL name.
     const ofShader* fed_ = nullptr;
     GLuint fedProgram_ = 0;
+
+    // The full program drawn ahead: whether it holds every sampler's unit
+    // (it has drawn a frame since it was loaded), the textures and state of
+    // this frame and of the frame before, for how many frames that state has
+    // held, the state last drawn ahead, and the small target it is drawn
+    // into.
+    bool fullHoldsUnits_ = false;
+    std::vector<std::pair<int, GLuint>> texturesNow_;
+    DrawState stateNow_, stateBefore_, stateDrawnAhead_;
+    int framesHeld_ = 0;
+    ofFbo aheadTarget_;
 };
