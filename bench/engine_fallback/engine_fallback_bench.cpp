@@ -155,7 +155,7 @@ int runOnce(bool forceFull) {
                     "interval before (%.1f ms); it holds the new variant's wait for its machine code on the worker\n",
                     longest, longest / steady, steady);
         std::printf("RESULT   of which the output window's longest draw: %.1f ms = %.2f x the median draw before "
-                    "(%.1f ms; goal: within 1.5 of a steady full-program frame)\n",
+                    "(%.1f ms, through variants)\n",
                     longestDraw, longestDraw / steadyDraw, steadyDraw);
     }
     app.reset();
