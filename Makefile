@@ -64,7 +64,9 @@ SANITIZER_TLS  := intercept_tls_get_addr=0
 # shutdown. The build target tests_midi depends on every program registered
 # under the label (cmake/Synth.cmake), so nothing of it is left out.
 # A race between the worker and the window shows in some runs only, so the
-# worker's tests run TSAN_REPEAT times (stopping at the first failure).
+# worker's tests run TSAN_REPEAT times, stopping at the first failure: a race
+# that shows in half the runs is missed by six about once in 64. Each run of
+# them takes about a minute on two cores.
 TSAN_DIR    ?= build/tsan
 TSAN_ENV    := TSAN_OPTIONS="$(SANITIZER_TLS):halt_on_error=1:suppressions=$(SANITIZER_SUPP)/tsan.supp"
 TSAN_TESTS  := (^|/)(KitGl|KitGlContexts|Teardown|FrameMailbox|Grabber)\.
