@@ -33,12 +33,16 @@ run: build
 
 # glibc fills every block it frees with this byte: code that reads freed
 # memory then reads garbage at once, instead of what happened to be left
-# there.
-PERTURB     := MALLOC_PERTURB_=165
+# there. Blocks of up to 1,032 bytes would go to the per-thread cache and
+# keep their bytes; with the cache off they are filled too.
+PERTURB     := MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0
+
+# A selection (-R, -L) that matches no test fails the run instead of passing.
+CTEST       := ctest --output-on-failure --no-tests=error
 
 # The whole suite through CTest; under Xvfb when there is no display.
 test: test-deps build
-	@$(call on_display,cd $(BUILD_DIR) && $(PERTURB) ctest --output-on-failure -j $(JOBS))
+	@$(call on_display,cd $(BUILD_DIR) && $(PERTURB) $(CTEST) -j $(JOBS))
 
 # The sanitizers' suppressions: each entry names a system library, never
 # our code (tests/sanitizers/).
@@ -54,18 +58,26 @@ SANITIZER_SUPP := $(CURDIR)/tests/sanitizers
 SANITIZER_TLS  := intercept_tls_get_addr=0
 
 # ThreadSanitizer over the suites whose threads are our own and meet the
-# frame loop: every test labelled midi (the MIDI input thread), the program
-# worker's tests (engine) and the capture mailbox's (capture). The build
-# target tests_midi depends on every program registered under the label
-# (cmake/Synth.cmake), so nothing of it is left out.
+# frame loop: every test labelled midi (the MIDI input thread), the capture
+# mailbox's tests (capture) and the program worker's (engine), teardown
+# included, the only ones that reach the worker's idle state and its
+# shutdown. The build target tests_midi depends on every program registered
+# under the label (cmake/Synth.cmake), so nothing of it is left out.
+# A race between the worker and the window shows in some runs only, so the
+# worker's tests run TSAN_REPEAT times, stopping at the first failure: a race
+# that shows in half the runs is missed by six about once in 64. Each run of
+# them takes about a minute on two cores.
 TSAN_DIR    ?= build/tsan
 TSAN_ENV    := TSAN_OPTIONS="$(SANITIZER_TLS):halt_on_error=1:suppressions=$(SANITIZER_SUPP)/tsan.supp"
-TSAN_TESTS  := ^(KitGl|KitGlContexts|FrameMailbox|Grabber)\.
+TSAN_TESTS  := (^|/)(KitGl|KitGlContexts|Teardown|FrameMailbox|Grabber)\.
+TSAN_WORKER := (^|/)(KitGlContexts|Teardown)\.|^KitGl\.[A-Za-z]*(Worker|Build|Lend|Driver)
+TSAN_REPEAT ?= 6
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target tests_midi engine_kit_gl_tests capture_grabber_tests
-	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -L midi -j $(JOBS))
-	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -R "$(TSAN_TESTS)" -j $(JOBS))
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tests_midi engine_kit_gl_tests engine_teardown_tests capture_grabber_tests
+	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) $(CTEST) -L midi -j $(JOBS))
+	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) $(CTEST) -R "$(TSAN_TESTS)" -E "$(TSAN_WORKER)" -j $(JOBS))
+	@$(call on_display,cd $(TSAN_DIR) && $(TSAN_ENV) $(CTEST) -R "$(TSAN_WORKER)" --repeat until-fail:$(TSAN_REPEAT) -j $(JOBS))
 
 # Every suite under AddressSanitizer and UBSan, leaks checked at each
 # program's exit; under Xvfb when there is no display, as the GL suites
@@ -76,7 +88,7 @@ ASAN_ENV      := ASAN_OPTIONS="detect_leaks=1:$(SANITIZER_TLS)" LSAN_OPTIONS="su
 test-asan: test-deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSYNTH_SANITIZE=address -DSYNTH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	@$(call on_display,cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS))
+	@$(call on_display,cd $(ASAN_DIR) && $(ASAN_ENV) $(CTEST) -j $(JOBS))
 
 # libFuzzer (clang) on the file readers and the merge, for a bounded time from the seed
 # corpus in fuzz/corpus; new inputs go to the build folder, never the repository.

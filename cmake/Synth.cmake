@@ -12,9 +12,13 @@ function(synth_warnings target)
   endif()
 endfunction()
 
+# GCC's -fsanitize=undefined leaves out float-to-integer casts whose value
+# does not fit (a colour or pixel cast of a control, file or oscillator value
+# out of range); clang's takes them in, naming them does no harm there.
+set(SYNTH_UBSAN undefined,float-cast-overflow)
 if(SYNTH_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,${SYNTH_UBSAN} -fno-omit-frame-pointer -fno-sanitize-recover=${SYNTH_UBSAN})
+  add_link_options(-fsanitize=address,${SYNTH_UBSAN})
   # kit/core/LeakCheck.h: libraries stay loaded so that leaks name them.
   add_compile_definitions(SYNTH_LEAK_CHECK=1)
 elseif(SYNTH_SANITIZE STREQUAL "thread")
@@ -25,9 +29,9 @@ endif()
 # libFuzzer builds (clang): everything instrumented for coverage, ASan and
 # UBSan; the fuzz programs add the fuzzer's own main when they link.
 if(SYNTH_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,${SYNTH_UBSAN} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=${SYNTH_UBSAN})
+  add_link_options(-fsanitize=address,${SYNTH_UBSAN})
 endif()
 
 # synth_test(NAME LABEL SOURCES... [LIBS libs...]) : one GoogleTest program
