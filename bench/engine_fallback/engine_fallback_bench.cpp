@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ProgramWindows.h"
 #include "app/GuiApp.h"
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
@@ -125,19 +126,13 @@ private:
 int runOnce(bool forceFull) {
     const fs::path root = freshCopy();
     kit::setDataRoot(root.string());
-    ofGLFWWindowSettings settings;
-    settings.setGLVersion(3, 2);
-    settings.setSize(1280, 720);
-    settings.setPosition(glm::vec2(1280, 10));
-    auto output = ofCreateWindow(settings);
-    settings.setPosition(glm::vec2(0, 10));
-    auto control = ofCreateWindow(settings);
+    const bench::ProgramWindows windows = bench::openProgramWindows();
     auto app = std::make_shared<MeasuredApp>();
     auto gui = std::make_shared<GuiApp>();
     app->gui = gui;
     app->forceFull = forceFull;
-    ofRunApp(control, gui);
-    ofRunApp(output, app);
+    ofRunApp(windows.control, gui);
+    ofRunApp(windows.output, app);
     ofRunMainLoop();
     if (forceFull) {
         const double steady = median(app->steadyFull);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/support/ProgramWindows.h"
 #include "kit/core/app.h"
 
 namespace {
@@ -29,16 +30,10 @@ private:
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    ofGLFWWindowSettings s;
-    s.setGLVersion(3, 2);
-    s.setSize(1280, 720);
-    s.setPosition(glm::vec2(1280, 10));
-    auto output = ofCreateWindow(s);
-    s.setPosition(glm::vec2(0, 10));
-    auto control = ofCreateWindow(s);
+    const bench::ProgramWindows windows = bench::openProgramWindows();
     auto app = std::make_shared<EmptyApp>(seconds);
-    ofRunApp(control, std::make_shared<ofBaseApp>());
-    ofRunApp(output, app);
+    ofRunApp(windows.control, std::make_shared<ofBaseApp>());
+    ofRunApp(windows.output, app);
     ofSetFrameRate(30);
     ofRunMainLoop();
     double fps = app->frames / app->elapsed;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/ProgramWindows.h"
 #include "app/GuiApp.h"
 #include "engine/ofApp.h"
 #include "kit/core/app.h"
@@ -71,18 +72,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 4; ++i) g_sizes[i] = std::atoi(argv[i + 1]);
     kit::setDataRoot(SYNTH_DATA_DIR);
 
-    ofGLFWWindowSettings settings;
-    settings.setGLVersion(3, 2);
-    settings.setSize(1280, 720);
-    settings.setPosition(glm::vec2(1280, 10));
-    auto outputWindow = ofCreateWindow(settings);
-    settings.setPosition(glm::vec2(0, 10));
-    auto controlWindow = ofCreateWindow(settings);
+    const bench::ProgramWindows windows = bench::openProgramWindows();
     auto output = std::make_shared<DrivenOutput>();
     auto control = std::make_shared<GuiApp>();
     output->gui = control;
-    ofRunApp(controlWindow, control);
-    ofRunApp(outputWindow, output);
+    ofRunApp(windows.control, control);
+    ofRunApp(windows.output, output);
     ofRunMainLoop();
     output.reset();
     control.reset();
